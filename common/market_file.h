@@ -1,0 +1,36 @@
+// The company record, the market image and market.dat.
+#pragma once
+
+#include "common/records.h"
+
+// The process's one image of market.dat. Start-up fills it with the built-in set and then the
+// file; trading, the daily update and the editor change it in place.
+extern Market market;
+
+// Record transfers through a raw descriptor: one buffered read or write per record; the
+// result is the running byte total (662 / 7958 when whole; after a short transfer the bytes
+// of the fields that arrived whole plus the short count of the first that did not). Fields
+// that did not arrive whole are left unchanged in memory.
+int read_company(int fd, Company *company);
+int write_company(int fd, const Company *company);
+int read_market(int fd, Market *image);
+int write_market(int fd, const Market *image);
+
+enum StockDataResult {
+    STOCK_OK      =  0,
+    STOCK_SHORT   = -1,  // read: exists but not readable whole (busy, short); write: short write
+    STOCK_MISSING = -2,  // read: no such file; write: could not be opened or created
+};
+
+// Reads market.dat in the working directory whole into `market`. 0 when all 7958 bytes
+// arrived (more bytes are ignored); -1 when the file exists but could not be read whole (held
+// by a writer, unreadable, short), the image perhaps partly overwritten; -2 when there is no
+// such file, the image untouched. Prints nothing.
+int read_stock_data();
+
+// Saves `market` as market.dat: under the exclusive lock on market.dat the image goes to a
+// unique temporary file in the same directory, is flushed to disk and renamed over
+// market.dat, so readers never see a short file and a failed save leaves the old file whole.
+// 0 when saved and flushed; -1 when a write or the flush failed; -2 when market.dat could not
+// be opened or created. Prints nothing.
+int write_stock_data();

@@ -1,0 +1,62 @@
+// The session state every part of the game shares, and the one way out of the program.
+#pragma once
+
+#include <cstdint>
+
+#include "common/records.h"
+
+// --- session state, created by mkinit
+extern char    today[DATE_SIZE];                 // today's date, fixed at door start
+extern char    caller_name[NAME_SIZE];           // as the door library reports it, 31 at most
+extern Player  player;                           // the caller's record in memory
+extern int32_t player_position;                  // byte position in market.plr (end: new player)
+extern int32_t starting_cash;                    // cash when the record was found or created
+extern char    previous_update_date[DATE_SIZE];  // market.last_update before today's update
+extern int     editor_access;                    // 1: Ctrl-E opens the password question
+extern int32_t password_attempts;                // wrong editor passwords this session
+extern int     session_start;                    // seconds after local midnight at program start
+extern int     market_loaded;                    // 1 once start-up has read or made the market
+extern int     player_loaded;                    // 1 once the caller's record was found or created
+
+// 1 when the door library reports a remote caller, 0 at the local console.
+int is_remote();
+
+// Notes the session start and switches carrier checks off until the door start.
+void note_session_start();
+
+// Starts the door session and runs the whole start-up; returns only when the caller may play.
+void mkinit(int argc, char **argv);
+
+enum SessionStatus {
+    SESSION_PLAYED  = 0,   // books the time, saves the market and the player
+    SESSION_REFUSED = 1,   // saves nothing
+};
+
+// Ends the session and the process with the status as exit code. Never returns.
+[[noreturn]] void end_session(int status);
+
+// --- configuration (market.cfg)
+constexpr int CONFIG_VALUE_SIZE = 80;
+struct Config {
+    char bbs_name[CONFIG_VALUE_SIZE];        // "BBS"
+    char doc_file[CONFIG_VALUE_SIZE];        // "market.doc"
+    char bulletin_file[CONFIG_VALUE_SIZE];   // "market.bul"; empty = no bulletin
+    char sysop_name[CONFIG_VALUE_SIZE];      // "SYSOP", or the file's name padded to 31
+    char editor_password[CONFIG_VALUE_SIZE]; // empty = no password, the editor stays closed
+};
+extern Config config;
+
+void set_default_config();
+// 0 all five lines read; -1 the file ended early (lines read are applied); -2 not openable.
+int read_config_data();
+
+// --- error log (market.err)
+// Shows the message on the prompt line when show is 1 (at most 79 characters, then a
+// 5-second pause); always appends "today   player-name\n" and the whole message to market.err.
+int report_error(int show, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// Compares two names ignoring case and trailing blanks.
+int names_equal(const char *a, const char *b);
+
+// --- start-up screens
+void show_title_banner();                    // clears the screen; the banner for the mode
