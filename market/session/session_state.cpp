@@ -1,0 +1,15 @@
+// The session state shared by every part of the game.
+#include "market/session/session.h"
+
+char    today[DATE_SIZE];
+char    caller_name[NAME_SIZE];
+Player  player;
+int32_t player_position;
+int32_t starting_cash;
+char    previous_update_date[DATE_SIZE];
+int     editor_access;
+int32_t password_attempts;
+int     session_start;
+int     market_loaded;
+int     player_loaded;
+Config  config;
