@@ -1,0 +1,99 @@
+// Margin calls at the start of a session: short sales whose stock has risen too far are
+// bought back by force, paid first from the cash, then from the sale of other holdings.
+#include "common/market_file.h"
+#include "market/session/session.h"
+#include "market/terminal/terminal.h"
+#include "market/trading/money.h"
+#include "market/trading/report_prompt.h"
+#include "market/trading/trading.h"
+
+// The broker calls once the stock has risen 60%, 40% or 20% above the short price, the
+// cheaper the stock the more room it is given.
+int margin_call_applies(const Company *company, const Holding *holding) {
+    if (holding->short_shares <= 0) return 0;
+    const int sp = holding->short_price;
+    int trigger;
+    if (sp < 30) trigger = sp * 8 / 5;
+    else if (sp < 80) trigger = sp * 7 / 5;
+    else trigger = sp * 6 / 5;
+    return company->price[COMMON][0] >= trigger;
+}
+
+static void add_to(int32_t *count, int64_t amount) {
+    *count = saturate_int32((int64_t)*count + amount);
+}
+
+// Sells everything the player holds in one company at today's prices.
+static void sell_holdings(int index) {
+    Company *company = &market.companies[index];
+    Holding *holding = &player.holdings[index];
+    int any = 0;
+    for (int kind = 0; kind < KIND_COUNT; kind++) any |= holding->held[kind] > 0;
+    if (!any) return;
+    put_text("        Insufficient Funds, selling holdings in %.*s\r\n", SYMBOL_SIZE - 1,
+             company->symbol);
+    for (int kind = 0; kind < KIND_COUNT; kind++) {
+        const int32_t count = holding->held[kind];
+        if (count <= 0) continue;
+        add_to(&player.cash, (int64_t)count * company->price[kind][0]);
+        add_to(&company->available[kind], count);
+        holding->held[kind] = 0;
+    }
+}
+
+// Closes the short position in one called company and adds its cost to the amount due,
+// selling other holdings while the cash does not cover what is due so far.
+static void settle_call(int index, int64_t *due) {
+    Company *company = &market.companies[index];
+    Holding *holding = &player.holdings[index];
+    const int64_t shares = holding->short_shares;
+    put_text("                          %.*s          ", SYMBOL_SIZE - 1, company->symbol);
+    put_text("%7ld     ", (long)shares);
+
+    add_to(&player.cash, ((int64_t)holding->short_price * shares) / 2);   // the deposit
+    const int64_t cost = (int64_t)company->price[COMMON][0] * shares;
+    put_text("%7ld.00\r\n", (long)cost);
+    *due += cost;
+    holding->short_shares = 0;
+    add_to(&company->available[COMMON], shares);
+
+    for (int i = 0; i < COMPANY_COUNT && player.cash < *due; i++) sell_holdings(i);
+}
+
+int margin_calls() {
+    int called = 0;
+    for (int i = 0; i < COMPANY_COUNT; i++)
+        called |= margin_call_applies(&market.companies[i], &player.holdings[i]);
+    if (!called) return 0;
+
+    show_title_banner();
+    put_text(ESC "[1;37m");
+    put_text("                             NOTICE: MARGIN CALL\r\n");
+    put_text("\r\n");
+    put_text("                        Company     Shares Short      Cost\r\n");
+    put_text(REPORT_RULE);
+    put_text(ESC "[0;37m");
+
+    int64_t due = 0;
+    for (int i = 0; i < COMPANY_COUNT; i++)
+        if (margin_call_applies(&market.companies[i], &player.holdings[i])) settle_call(i, &due);
+
+    put_text(ESC "[1;37m");
+    put_text(REPORT_RULE);
+    put_text(ESC "[0;37m");
+
+    int wiped_out = 0;
+    if (player.cash < due) {
+        put_text("        Insufficient Funds, you are wiped out\r\n");
+        player.cash = 0;
+        wiped_out = 1;
+    } else {
+        player.cash = saturate_int32((int64_t)player.cash - due);
+    }
+
+    put_text("\r\n");
+    if (player.graphics_mode == 2) put_text(ESC "[1;36;40m");
+    put_text("                          Press [ENTER] to continue...");
+    finish_report_prompt();
+    return wiped_out;
+}

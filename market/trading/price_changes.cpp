@@ -1,0 +1,66 @@
+// The price-change report at the start of a session: moves, crashes and splits since the
+// player's last visit, company by company.
+#include "common/market_file.h"
+#include "market/session/session.h"
+#include "market/terminal/terminal.h"
+#include "market/trading/report_prompt.h"
+#include "market/trading/trading.h"
+
+#define RED          ESC "[0;31m"
+#define BRIGHT_GREEN ESC "[1;32m"
+#define WHITE        ESC "[0;37m"
+#define BRIGHT_WHITE ESC "[1;37m"
+
+// Blanks after each kind's cell, so the cells line up under the column heads.
+static const char *const CELL_ENDS[KIND_COUNT] = {"      ", "       ", "      ", "\r\n"};
+
+static void set_colour(const char *attribute) {
+    if (player.graphics_mode == 2) put_text("%s", attribute);
+}
+
+// A crash of the kind wins over a split of the company, a split over a kind not offered.
+static void show_cell(const Company *company, const Holding *holding, int kind) {
+    if (holding->crash_count[kind] != 0) {
+        set_colour(RED);
+        put_text("CRASHED");
+    } else if (holding->split_count != 0) {
+        set_colour(BRIGHT_GREEN);
+        put_text("  SPLIT");
+    } else if (company->total[kind] == 0) {
+        set_colour(WHITE);
+        put_text("      -");
+    } else {
+        const int change = company->price[kind][0] - holding->last_price[kind];
+        set_colour(change < 0 ? RED : change > 0 ? BRIGHT_GREEN : BRIGHT_WHITE);
+        put_text("%4d.00", change);
+    }
+    put_text("%s", CELL_ENDS[kind]);
+}
+
+void show_price_changes() {
+    show_title_banner();
+    put_text(BRIGHT_WHITE);
+    put_text("                    PRICE CHANGES SINCE YOU WERE LAST ON\r\n");
+    put_text("\r\n");
+    put_text("          Company     Options      Common       Preferred      Bonds\r\n");
+    put_text(REPORT_RULE);
+    put_text(WHITE);
+
+    for (int i = 0; i < COMPANY_COUNT; i++) {
+        const Company *company = &market.companies[i];
+        Holding *holding = &player.holdings[i];
+        put_text(ESC "[0m");
+        put_text("            %.*s      ", SYMBOL_SIZE - 1, company->symbol);
+        for (int kind = 0; kind < KIND_COUNT; kind++) show_cell(company, holding, kind);
+        // Reported now: the next session shows only what happens after this one.
+        for (int kind = 0; kind < KIND_COUNT; kind++) holding->crash_count[kind] = 0;
+        holding->split_count = 0;
+    }
+
+    put_text(BRIGHT_WHITE);
+    put_text(REPORT_RULE);
+    put_text("\r\n");
+    set_colour(BRIGHT_GREEN);
+    put_text("                          Press [ENTER] to continue...");
+    finish_report_prompt();
+}
