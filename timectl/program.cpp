@@ -1,0 +1,80 @@
+// The timectl program: banner, arguments, the two files, and the one message of a failure.
+#include <cstdio>
+
+#include "common/records.h"
+#include "common/time_controls_file.h"
+#include "timectl/compile.h"
+
+static void program_banner() {
+    fputs("\r\n\n\n\n\n\n\n\n\n\n", stdout);
+    fputs("         Z O V A Z O D   D O O R W A R E   -   T I M E   C O N T R O L S\r\n", stdout);
+    fputs("\r\n", stdout);
+    fputs("\r\n", stdout);
+    fputs("            Time-controls compiler of The Vantrelium Stock Exchange\r\n", stdout);
+    fputs("         Compiles a time-controls source into the game's market.tim file\r\n", stdout);
+    fputs("\r\n\n\n\n\n\n\n\n\n", stdout);
+}
+
+static void program_compile_message(int rc, int line) {
+    switch (rc) {
+    case COMPILE_TOO_FEW:
+        printf("Fatal error - Too few parms in line %d\r\n", line);
+        break;
+    case COMPILE_TOO_MANY:
+        printf("Fatal error - Too many parms in line %d\r\n", line);
+        break;
+    case COMPILE_TOO_MANY_TIMES:
+        printf("Fatal error - Too many :TIME definition on line %d\r\n", line);
+        break;
+    case COMPILE_UNDEFINED:
+        printf("Fatal error - Undifined control in line %d\r\n", line);
+        break;
+    default:
+        // The source could not be read to its end (a directory, an I/O error): compiling
+        // what arrived would silently drop the rest of the sysop's controls.
+        fputs("Fatal error - Can't locate source file\r\n", stdout);
+        break;
+    }
+}
+
+int timectl_main(int argc, char **argv) {
+    program_banner();
+    Compiler compiler;
+    compiler_begin(&compiler);
+    if (argc != 3) {
+        fputs("Fatal error - Illegal number of parameters\r\n", stdout);
+        return 1;
+    }
+    FILE *source = fopen(argv[1], "r");
+    if (!source) {
+        fputs("Fatal error - Can't locate source file\r\n", stdout);
+        return 1;
+    }
+    // Created before the source is read: after any error an empty market.tim stays behind,
+    // which the game takes for a damaged file and refuses every remote caller until the
+    // sysop mends the source. Access controls fail closed.
+    FILE *destination = fopen(argv[2], "wb");
+    if (!destination) {
+        fputs("Fatal error - Can't create destination file\r\n", stdout);
+        fclose(source);
+        return 1;
+    }
+    int status = 0;
+    int rc = compile_source(source, &compiler);
+    if (rc != COMPILE_OK) {
+        program_compile_message(rc, compiler.line);
+        status = 1;
+    } else if (write_time_controls(fileno(destination), &compiler.controls) !=
+               TIME_CONTROLS_FILE_SIZE) {
+        fputs("Fatal error - Bad write to destination file\r\n", stdout);
+        status = 1;
+    }
+    fclose(source);
+    // The record went straight to the descriptor; a failing close still means it may not
+    // have reached the file whole.
+    if (fclose(destination) != 0 && status == 0) {
+        fputs("Fatal error - Bad write to destination file\r\n", stdout);
+        status = 1;
+    }
+    return status;
+}
