@@ -46,6 +46,11 @@ void file_init(FileHandle *handle, const char *path);
 // handle is closed with nothing to release.
 int file_open(FileHandle *handle, int mode, int binary, int create);
 
+// How many times the last file_open opened (or tried to open) the path: 3 for a file that
+// stayed busy; a try that found the file missing and led to creating it, and the extra
+// attempt creation grants, come on top. For diagnostics and tests.
+int file_open_attempts();
+
 // Closes the stream (flushing it) and the descriptor, releasing the locks. Does nothing on a
 // handle whose state is 0.
 void file_close(FileHandle *handle);

@@ -1,0 +1,34 @@
+#include "common/fd_io.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+int fd_read_full(int fd, unsigned char *buffer, int size) {
+    int done = 0;
+    while (done < size) {
+        ssize_t n = read(fd, buffer + done, (size_t)(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return done == 0 ? -1 : done;
+        if (n == 0)
+            break;
+        done += (int)n;
+    }
+    return done;
+}
+
+int fd_write_full(int fd, const unsigned char *buffer, int size) {
+    int done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, buffer + done, (size_t)(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return done == 0 ? -1 : done;
+        if (n == 0)
+            break;
+        done += (int)n;
+    }
+    return done;
+}

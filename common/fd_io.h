@@ -1,0 +1,18 @@
+// Whole-buffer transfers on a raw descriptor, the one system-call path of every record
+// transfer.
+#pragma once
+
+// Reads up to size bytes, going on after short reads until end of file or an error.
+// Returns the bytes read (size when whole, less at end of file), or -1 when the very first
+// read failed with nothing read. Interrupted reads are repeated.
+int fd_read_full(int fd, unsigned char *buffer, int size);
+
+// Writes size bytes, going on after short writes until a write moves nothing or fails.
+// Returns the bytes written (size when whole), or -1 when the very first write failed
+// with nothing written. Interrupted writes are repeated.
+int fd_write_full(int fd, const unsigned char *buffer, int size);
+
+// A record total: the byte count of a transfer, 0 when it failed outright.
+inline int fd_total(int count) {
+    return count < 0 ? 0 : count;
+}

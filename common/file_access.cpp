@@ -1,0 +1,207 @@
+#include "common/file_access.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/fd_io.h"
+#include "common/le_bytes.h"
+
+static int last_attempts = 0;
+
+void file_init(FileHandle *handle, const char *path) {
+    size_t length = path ? strnlen(path, FILE_PATH_SIZE - 1) : 0;
+    memcpy(handle->path, path ? path : "", length);
+    handle->path[length] = '\0';
+    handle->fd = -1;
+    handle->stream = nullptr;
+    handle->state = 0;
+    handle->binary = 0;
+}
+
+// Descriptor access and stream mode of each open mode. Rewrite opens without truncating:
+// the file is emptied only once the locks are held, so a writer that loses the race never
+// empties a file another copy is using.
+static int mode_flags(int mode, const char **stream_mode) {
+    switch (mode) {
+    case FILE_READ:    *stream_mode = "r";  return O_RDONLY;
+    case FILE_REWRITE: *stream_mode = "w+"; return O_RDWR;
+    case FILE_APPEND:  *stream_mode = "a+"; return O_RDWR | O_APPEND;
+    case FILE_UPDATE:  *stream_mode = "r+"; return O_RDWR;
+    default:           *stream_mode = nullptr; return -1;
+    }
+}
+
+// Takes the whole-file flock and the whole-file fcntl lock without waiting. Returns 0 when
+// at least one was granted, else the errno of the refused record lock.
+static int take_locks(int fd, int mode) {
+    int shared = (mode == FILE_READ);
+    int flock_ok = flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
+
+    struct flock record;
+    memset(&record, 0, sizeof record);
+    record.l_type = shared ? F_RDLCK : F_WRLCK;
+    record.l_whence = SEEK_SET;
+    record.l_start = 0;
+    record.l_len = 0;
+    if (fcntl(fd, F_SETLK, &record) == 0)
+        return 0;
+    int error = errno;
+    return flock_ok ? 0 : (error ? error : EAGAIN);
+}
+
+// One open of the path with the locks. Returns the descriptor, or -1 with the error in
+// *error.
+static int open_attempt(const FileHandle *handle, int flags, int mode, int *error) {
+    int fd = open(handle->path, flags, 0600);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    int lock_error = take_locks(fd, mode);
+    if (lock_error == 0 && mode == FILE_REWRITE) {
+        if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)
+            lock_error = errno ? errno : EIO;
+    }
+    if (lock_error != 0) {
+        close(fd);
+        *error = lock_error;
+        return -1;
+    }
+    return fd;
+}
+
+int file_open(FileHandle *handle, int mode, int binary, int create) {
+    const char *base_mode = nullptr;
+    int flags = mode_flags(mode, &base_mode);
+    handle->fd = -1;
+    handle->stream = nullptr;
+    last_attempts = 0;
+    if (flags < 0) {
+        handle->state = 0;
+        return FILE_BUSY;
+    }
+    char stream_mode[4];
+    size_t base_length = strlen(base_mode);
+    memcpy(stream_mode, base_mode, base_length);
+    if (binary)
+        stream_mode[base_length++] = 'b';
+    stream_mode[base_length] = '\0';
+
+    int creation_tried = 0;
+    handle->state = -3;
+    for (;;) {
+        int error = 0;
+        last_attempts++;
+        int fd = open_attempt(handle, flags, mode, &error);
+        if (fd >= 0) {
+            handle->fd = fd;
+            handle->state = mode + 1;
+            handle->binary = binary;
+            handle->stream = fdopen(fd, stream_mode);
+            if (handle->stream == nullptr) {
+                close(fd);
+                handle->fd = -1;
+                handle->state = 0;
+                return FILE_NO_STREAM;
+            }
+            return FILE_OK;
+        }
+        handle->fd = -1;
+        switch (error) {
+        case ENOENT:
+            if (create && !creation_tried) {
+                flags |= O_CREAT;
+                creation_tried = 1;
+                handle->state -= 1;     // the creating attempt comes on top
+                continue;
+            }
+            handle->state = 0;
+            return FILE_MISSING;
+        case EEXIST:
+            handle->state = 0;
+            return FILE_EXISTS;
+        case EMFILE:
+        case ENFILE:
+            handle->state = 0;
+            return FILE_TOO_MANY;
+        default:                        // busy, interrupted, refused or anything else
+            handle->state += 1;
+            if (handle->state < 0)
+                continue;
+            handle->state = 0;
+            return FILE_BUSY;
+        }
+    }
+}
+
+int file_open_attempts() {
+    return last_attempts;
+}
+
+void file_close(FileHandle *handle) {
+    if (handle->state == 0)
+        return;
+    if (handle->stream != nullptr)
+        fclose(handle->stream);
+    else if (handle->fd >= 0)
+        close(handle->fd);
+    handle->stream = nullptr;
+    handle->fd = -1;
+    handle->state = 0;
+}
+
+int file_tell(int fd) {
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    return at < 0 ? -1 : (int)at;
+}
+
+int isdir(const char *path) {
+    char copy[256];
+    size_t length = strnlen(path, sizeof copy);
+    if (length >= sizeof copy)
+        return 0;
+    memcpy(copy, path, length + 1);
+    if (length >= 2 && copy[length - 1] == '/')
+        copy[length - 1] = '\0';
+    struct stat status;
+    return stat(copy, &status) == 0 && S_ISDIR(status.st_mode) ? 1 : 0;
+}
+
+char *upper_case(char *text) {
+    for (char *p = text; *p; p++)
+        *p = (char)toupper((unsigned char)*p);
+    return text;
+}
+
+int read_int32(int fd, int32_t *destination) {
+    unsigned char bytes[4];
+    int n = fd_read_full(fd, bytes, 4);
+    if (n == 4)
+        *destination = get_le32(bytes);
+    return n;
+}
+
+int read_int16(int fd, int16_t *destination) {
+    unsigned char bytes[2];
+    int n = fd_read_full(fd, bytes, 2);
+    if (n == 2)
+        *destination = get_le16(bytes);
+    return n;
+}
+
+int write_int32(int fd, const int32_t *source) {
+    unsigned char bytes[4];
+    put_le32(bytes, *source);
+    return fd_write_full(fd, bytes, 4);
+}
+
+int write_int16(int fd, const int16_t *source) {
+    unsigned char bytes[2];
+    put_le16(bytes, *source);
+    return fd_write_full(fd, bytes, 2);
+}
