@@ -1,0 +1,157 @@
+// Helpers for the unit tests of the data library: a fresh working directory per test,
+// whole-file bytes, and a second process that holds a file open.
+#pragma once
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <ftw.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/file_access.h"
+
+// Makes a fresh temporary directory the working directory for the life of the object and
+// removes it afterwards; the game's file names are relative.
+class ScopedWorkDir {
+public:
+    ScopedWorkDir() {
+        if (getcwd(old_dir_, sizeof old_dir_) == nullptr)
+            old_dir_[0] = '\0';
+        const char *base = getenv("TMPDIR");
+        snprintf(dir_, sizeof dir_, "%s/vtx-common-XXXXXX", base && *base ? base : "/tmp");
+        if (mkdtemp(dir_) == nullptr || chdir(dir_) != 0)
+            ADD_FAILURE() << "no temporary working directory";
+    }
+    ~ScopedWorkDir() {
+        if (old_dir_[0] && chdir(old_dir_) != 0)
+            ADD_FAILURE() << "cannot return to " << old_dir_;
+        nftw(dir_, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+    const char *path() const { return dir_; }
+
+private:
+    static int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
+        return remove(path);
+    }
+    char old_dir_[PATH_MAX];
+    char dir_[PATH_MAX];
+};
+
+inline std::vector<unsigned char> file_bytes(const char *path) {
+    std::vector<unsigned char> bytes;
+    FILE *f = fopen(path, "rb");
+    if (f == nullptr)
+        return bytes;
+    int c;
+    while ((c = fgetc(f)) != EOF)
+        bytes.push_back((unsigned char)c);
+    fclose(f);
+    return bytes;
+}
+
+inline void put_file(const char *path, const std::vector<unsigned char> &bytes) {
+    FILE *f = fopen(path, "wb");
+    ASSERT_NE(nullptr, f) << path;
+    if (!bytes.empty()) {
+        EXPECT_EQ(bytes.size(), fwrite(bytes.data(), 1, bytes.size(), f));
+    }
+    fclose(f);
+}
+
+inline bool file_exists(const char *path) {
+    struct stat status;
+    return lstat(path, &status) == 0;
+}
+
+// How a child process holds a file open.
+enum HoldHow {
+    HOLD_FILE_OPEN,     // file_open in the given mode: both locks
+    HOLD_FLOCK_ONLY,    // only an exclusive flock
+    HOLD_FCNTL_ONLY,    // only a whole-file fcntl write lock
+};
+
+// A second process that holds a file until released. fcntl locks never conflict within one
+// process, so lock tests need a real second process.
+struct Holder {
+    pid_t pid;
+    int release_fd;
+    bool holding;       // the child got what it was asked for
+};
+
+inline Holder hold_in_child(const char *path, HoldHow how, int mode = FILE_UPDATE) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0)
+        return {-1, -1, false};
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        close(release[1]);
+        char answer = 'n';
+        FileHandle handle;
+        file_init(&handle, path);
+        int fd = -1;
+        if (how == HOLD_FILE_OPEN) {
+            if (file_open(&handle, mode, 1, 0) == FILE_OK)
+                answer = 'y';
+        } else {
+            fd = open(path, O_RDWR);
+            if (fd >= 0 && how == HOLD_FLOCK_ONLY && flock(fd, LOCK_EX | LOCK_NB) == 0)
+                answer = 'y';
+            if (fd >= 0 && how == HOLD_FCNTL_ONLY) {
+                struct flock record;
+                memset(&record, 0, sizeof record);
+                record.l_type = F_WRLCK;
+                record.l_whence = SEEK_SET;
+                if (fcntl(fd, F_SETLK, &record) == 0)
+                    answer = 'y';
+            }
+        }
+        if (write(ready[1], &answer, 1) != 1)
+            _exit(2);
+        char c;
+        while (read(release[0], &c, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char answer = 'n';
+    if (read(ready[0], &answer, 1) != 1)
+        answer = 'n';
+    close(ready[0]);
+    return {pid, release[1], answer == 'y'};
+}
+
+inline void release_holder(Holder *holder) {
+    if (holder->pid <= 0)
+        return;
+    close(holder->release_fd);
+    int status = 0;
+    waitpid(holder->pid, &status, 0);
+    holder->pid = -1;
+}
+
+// Runs body in a child process and returns what it returned (0 to 255), or -1 when the
+// child did not exit normally. For calls that must fail under limits set in the child only.
+template <typename Body>
+int run_in_child(Body body) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(body() & 0xff);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
