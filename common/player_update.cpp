@@ -1,0 +1,283 @@
+// The daily rewrite of market.plr.
+#include "common/player_update.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/dates.h"
+#include "common/file_access.h"
+#include "common/market_file.h"
+#include "common/player_file.h"
+#include "common/saturate.h"
+#include "common/wait_clock.h"
+
+static const char PLAYER_FILE[] = "market.plr";
+static const char TEMPORARY_FILE[] = "market.tmp";
+static const int RETRY_PAUSE_MS = 10;
+
+// A date field as at most 11 characters and a NUL, whatever the record holds after it.
+static void date_copy(char out[DATE_SIZE], const char *date) {
+    size_t length = strnlen(date, DATE_SIZE - 1);
+    memcpy(out, date, length);
+    out[length] = '\0';
+}
+
+static bool new_month(const char *today, const char *previous_update) {
+    char a[DATE_SIZE], b[DATE_SIZE];
+    date_copy(a, today);
+    date_copy(b, previous_update);
+    return strncmp(a, b, 3) != 0;
+}
+
+// A crashed common stock leaves nothing to buy back: the short seller gets his deposit (half
+// the sale) and the sale's proceeds.
+static void settle_short_at_zero(Player *player, Holding *h) {
+    int64_t sale = (int64_t)h->short_price * h->short_shares;
+    player->cash = saturate_int32((int64_t)player->cash + sale / 2);
+    player->cash = saturate_int32((int64_t)player->cash + sale);
+    h->short_shares = 0;
+}
+
+static void count_events(Holding *h, const Company *c) {
+    for (int k = 0; k < KIND_COUNT; k++)
+        h->crash_count[k] = saturate_int16((int64_t)h->crash_count[k] + c->crash_flag[k]);
+    h->split_count = saturate_int16((int64_t)h->split_count + c->split_flag);
+}
+
+static void apply_crashes(Player *player, Holding *h, const Company *c) {
+    if (c->crash_flag[OPTIONS])
+        h->held[OPTIONS] = 0;
+    if (c->crash_flag[COMMON]) {
+        h->held[COMMON] = 0;
+        if (h->short_shares != 0)
+            settle_short_at_zero(player, h);
+    }
+    if (c->crash_flag[PREFERRED])
+        h->held[PREFERRED] = 0;
+    if (c->crash_flag[BONDS])
+        h->held[BONDS] = 0;
+}
+
+static void apply_split(Holding *h, const Company *c) {
+    if (!c->split_flag)
+        return;
+    for (int k = 0; k < KIND_COUNT; k++)
+        h->held[k] = saturate_int32(2 * (int64_t)h->held[k]);
+    h->short_shares = saturate_int32(2 * (int64_t)h->short_shares);
+    h->short_price = saturate_int16(((int32_t)h->short_price + 1) / 2);
+}
+
+// Bonds mature at the greater of their price and their guaranteed value; blue chips pay 2% on
+// common and 4% on preferred shares, on the holdings as the day's split left them.
+static void apply_month_end(Player *player, Holding *h, const Company *c, int64_t *returned_bonds) {
+    if (h->held[BONDS] > 0) {
+        int64_t value = c->price[BONDS][0] > c->bond_value ? c->price[BONDS][0] : c->bond_value;
+        player->cash = saturate_int32((int64_t)player->cash + h->held[BONDS] * value);
+        *returned_bonds += h->held[BONDS];
+        h->held[BONDS] = 0;
+    }
+    if (h->held[COMMON] > 0 && c->company_type == BLUE_CHIP)
+        player->cash = saturate_int32((int64_t)player->cash +
+                                      (int64_t)c->price[COMMON][0] * h->held[COMMON] / 50);
+    if (h->held[PREFERRED] > 0 && c->company_type == BLUE_CHIP)
+        player->cash = saturate_int32((int64_t)player->cash +
+                                      (int64_t)c->price[PREFERRED][0] * h->held[PREFERRED] / 25);
+}
+
+static void apply_events(Player *player, const Market *image, bool month_end, ReturnedUnits *returned) {
+    for (int i = 0; i < COMPANY_COUNT; i++) {
+        const Company *c = &image->companies[i];
+        Holding *h = &player->holdings[i];
+        count_events(h, c);
+        apply_crashes(player, h, c);
+        apply_split(h, c);
+        int64_t matured = 0;
+        if (month_end)
+            apply_month_end(player, h, c, &matured);
+        if (returned)
+            returned->units[i][BONDS] += matured;
+    }
+}
+
+void update_player_record(Player *player, const Market *image, const char *today,
+                          const char *previous_update, ReturnedUnits *returned) {
+    apply_events(player, image, new_month(today, previous_update), returned);
+}
+
+void update_player_record(Player *player, const Market *image, const char *today,
+                          const char *previous_update) {
+    update_player_record(player, image, today, previous_update, nullptr);
+}
+
+// A dropped player's holdings, after the day's crashes and splits, go back to the market; the
+// shares he sold short with them, as when a wiped-out player starts again.
+static void return_holdings(Player *player, const Market *image, ReturnedUnits *returned) {
+    apply_events(player, image, false, nullptr);
+    for (int i = 0; i < COMPANY_COUNT; i++) {
+        const Holding *h = &player->holdings[i];
+        for (int k = 0; k < KIND_COUNT; k++)
+            if (h->held[k] > 0)
+                returned->units[i][k] += h->held[k];
+        if (h->short_shares > 0)
+            returned->units[i][COMMON] += h->short_shares;
+    }
+}
+
+void return_units(Market *image, const ReturnedUnits *returned) {
+    for (int i = 0; i < COMPANY_COUNT; i++) {
+        Company *c = &image->companies[i];
+        for (int k = 0; k < KIND_COUNT; k++) {
+            int64_t units = returned->units[i][k];
+            if (units <= 0 || c->available[k] >= c->total[k])
+                continue;
+            int64_t now = (int64_t)c->available[k] + units;
+            c->available[k] = saturate_int32(now > c->total[k] ? c->total[k] : now);
+        }
+    }
+}
+
+int player_expired(const char *last_played, const char *today) {
+    char seen[DATE_SIZE], now[DATE_SIZE];
+    date_copy(seen, last_played);
+    date_copy(now, today);
+    return (int64_t)date_day_number(seen) + 30 < (int64_t)date_day_number(now) ? 1 : 0;
+}
+
+// Both advisory locks, exclusive, without waiting; either one granted is enough, as for every
+// other file of the game.
+static bool lock_exclusive(int fd) {
+    bool flocked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    struct flock record;
+    memset(&record, 0, sizeof record);
+    record.l_type = F_WRLCK;
+    record.l_whence = SEEK_SET;
+    return fcntl(fd, F_SETLK, &record) == 0 || flocked;
+}
+
+enum TemporaryResult {
+    TEMPORARY_BUSY   = -1,   // another copy holds it
+    TEMPORARY_FAILED = -2,   // cannot be made
+};
+
+// Opens market.tmp for rewriting: created 0600 if missing, exclusively locked, then emptied.
+// A symbolic link in its place is removed, never followed; anything else that is not a plain
+// file is refused. Returns the descriptor or a TemporaryResult.
+static int open_temporary() {
+    struct stat named;
+    if (lstat(TEMPORARY_FILE, &named) == 0 && !S_ISREG(named.st_mode)) {
+        if (!S_ISLNK(named.st_mode) || unlink(TEMPORARY_FILE) != 0)
+            return TEMPORARY_FAILED;
+    }
+    for (int attempt = 0; attempt < 3; attempt++) {
+        int fd = open(TEMPORARY_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return TEMPORARY_FAILED;
+        }
+        if (!lock_exclusive(fd)) {
+            close(fd);
+            continue;
+        }
+        // Another rewrite may have renamed the file we opened to market.plr before we got the
+        // lock: only the file still named market.tmp may be emptied.
+        struct stat opened;
+        if (fstat(fd, &opened) != 0 || lstat(TEMPORARY_FILE, &named) != 0 ||
+            opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+            close(fd);
+            continue;
+        }
+        if (ftruncate(fd, 0) != 0) {
+            unlink(TEMPORARY_FILE);
+            close(fd);
+            return TEMPORARY_FAILED;
+        }
+        return fd;
+    }
+    return TEMPORARY_BUSY;
+}
+
+static void sync_directory() {
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// Copies every whole record of market.plr to market.tmp, updated or dropped. Returns 0 when
+// every transfer was whole.
+static int copy_players(int from, int to, const char *today, const char *previous_update,
+                        ReturnedUnits *returned) {
+    struct stat status;
+    if (fstat(from, &status) != 0)
+        return -1;
+    int64_t records = (int64_t)status.st_size / PLAYER_FILE_SIZE;
+    bool month_end = new_month(today, previous_update);
+    Player player;
+    for (int64_t r = 0; r < records; r++) {
+        if (read_player(from, &player) != PLAYER_FILE_SIZE)
+            return -1;
+        if (player_expired(player.last_played, today)) {
+            return_holdings(&player, &market, returned);
+            continue;
+        }
+        apply_events(&player, &market, month_end, returned);
+        if (write_player(to, &player) != PLAYER_FILE_SIZE)
+            return -1;
+    }
+    return 0;
+}
+
+// One try at the whole rewrite. Returns 0 when market.plr was replaced, 1 when market.plr or
+// market.tmp was busy (nothing changed), -1 on any other failure (nothing changed).
+static int rewrite_once(const char *today, const char *previous_update, ReturnedUnits *returned) {
+    FileHandle players;
+    file_init(&players, PLAYER_FILE);
+    int opened = file_open(&players, FILE_READ, 1, 0);
+    if (opened != FILE_OK)
+        return opened == FILE_BUSY ? 1 : -1;
+    int to = open_temporary();
+    if (to < 0) {
+        file_close(&players);
+        return to == TEMPORARY_BUSY ? 1 : -1;
+    }
+    int rc = copy_players(players.fd, to, today, previous_update, returned);
+    if (rc == 0 && fsync(to) != 0)
+        rc = -1;
+    // Renamed while both locks are held: no other copy writes to the old market.plr meanwhile,
+    // and the new one is whole before anyone can open it.
+    if (rc == 0 && rename(TEMPORARY_FILE, PLAYER_FILE) != 0)
+        rc = -1;
+    if (rc != 0)
+        unlink(TEMPORARY_FILE);
+    close(to);
+    file_close(&players);
+    if (rc == 0)
+        sync_directory();
+    return rc;
+}
+
+int update_players_waiting(const char *today, const char *previous_update, int wait_ms) {
+    int64_t deadline = wait_clock_ms() + (wait_ms > 0 ? wait_ms : 0);
+    for (;;) {
+        ReturnedUnits returned;
+        memset(&returned, 0, sizeof returned);
+        int rc = rewrite_once(today, previous_update, &returned);
+        if (rc == 0) {
+            return_units(&market, &returned);
+            return 0;
+        }
+        if (rc < 0 || wait_clock_ms() >= deadline)
+            return -1;
+        wait_pause_ms(RETRY_PAUSE_MS);
+    }
+}
+
+int update_players(const char *today, const char *previous_update) {
+    return update_players_waiting(today, previous_update, 0);
+}
