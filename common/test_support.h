@@ -155,3 +155,56 @@ int run_in_child(Body body) {
         return -1;
     return WEXITSTATUS(status);
 }
+
+// One field of a record's file image.
+struct FieldSpan {
+    int at;
+    int size;
+};
+
+// Distinct values for filling records field by field, with both halves of every integer
+// non-zero and every other one negative, so a field at a wrong offset or in the wrong byte
+// order shows.
+struct ValueSource {
+    int next = 1;
+    int16_t i16() {
+        int v = next++;
+        return (int16_t)((v % 2) ? -(0x0101 * (v % 60) + 3) : 0x0101 * (v % 60) + 0x1000);
+    }
+    int32_t i32() {
+        int v = next++;
+        return (v % 2) ? -(0x01030507 + 11 * v) : 0x02040608 + 13 * v;
+    }
+    // Text of the field's full width: a short text, its NUL, and older bytes after it.
+    void text(char *field, int width) {
+        int v = next++;
+        for (int i = 0; i < width; i++)
+            field[i] = (char)('A' + (v + i) % 26);
+        field[width / 3] = '\0';
+    }
+};
+
+// The bytes a record's image has after a read that got only the first `cut` bytes of
+// `source` into memory that held `before`: whole fields from source, every other field as
+// it was.
+inline std::vector<unsigned char> bytes_after_cut(const std::vector<FieldSpan> &spans,
+                                                  const std::vector<unsigned char> &source,
+                                                  const std::vector<unsigned char> &before,
+                                                  int cut) {
+    std::vector<unsigned char> out = before;
+    for (const FieldSpan &span : spans)
+        if (span.at + span.size <= cut)
+            for (int i = 0; i < span.size; i++)
+                out[span.at + i] = source[span.at + i];
+    return out;
+}
+
+// The spans must tile the record exactly: checks a layout table against the record size.
+inline void expect_spans_tile(const std::vector<FieldSpan> &spans, int size) {
+    int at = 0;
+    for (const FieldSpan &span : spans) {
+        EXPECT_EQ(at, span.at);
+        at = span.at + span.size;
+    }
+    EXPECT_EQ(size, at);
+}
