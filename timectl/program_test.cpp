@@ -232,3 +232,20 @@ TEST_F(TimectlProgram, MissingSourceLeavesTheDestinationAlone) {
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(std::string(232, '\1'), read_all(at("market.tim")));
 }
+
+TEST_F(TimectlProgram, ShippedSampleSourceCompiles) {
+    // Run by hand: the sources lie one folder above this file.
+    const char *src = getenv("VTX_SOURCE_DIR");
+    std::string here(__FILE__);
+    std::string root = src && *src ? src : here.substr(0, here.rfind("/timectl/"));
+    std::string sample = root + "/dist/timectl.src";
+    ProgramRun r = run_timectl({sample, at("market.tim")});
+    EXPECT_EQ(0, r.status) << r.out;
+    expect_output(r.out, "");
+    std::string tim = read_all(at("market.tim"));
+    ASSERT_EQ(232u, tim.size());
+    // The evening period (third :TIME line) starts at 18:00 and shuts class 0 out.
+    const unsigned char *p = (const unsigned char *)tim.data() + 72 + 2 * 20;
+    EXPECT_EQ(64800, p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24);
+    EXPECT_EQ(0, p[4] | p[5] << 8);
+}
