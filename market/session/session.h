@@ -53,10 +53,31 @@ int read_config_data();
 // --- error log (market.err)
 // Shows the message on the prompt line when show is 1 (at most 79 characters, then a
 // 5-second pause); always appends "today   player-name\n" and the whole message to market.err.
+// A message that is only logged still pauses 5 seconds in a remote session. Returns 0.
 int report_error(int show, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// Appends one entry to market.err as report_error does, but shows nothing and never pauses:
+// for the session end, which must not hold up a caller who has hung up. Returns 0.
+int log_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Compares two names ignoring case and trailing blanks.
 int names_equal(const char *a, const char *b);
 
 // --- start-up screens
 void show_title_banner();                    // clears the screen; the banner for the mode
+
+// The sign-on text and its "Press [ENTER]" prompt (a fatal event ends the session).
+void show_sign_on();
+// Asks a new player for the graphics mode (keys '0'-'2', nothing echoed) and stores it.
+void choose_graphics_mode();
+// The new-player text market.new, paged, then "Press [ENTER]"; a missing file is logged.
+void show_new_player_text();
+// The documentation menu: view (paged) or capture (all at once) the documentation file, or skip.
+void documentation_menu();
+// The known player's title screen for the graphics mode; a key pressed stops it and is dropped.
+void show_title_screen();
+
+// Shows a display file page by page (17 lines on the first page, 20 on the others, a
+// "Press [ENTER] to continue..." between pages; a fatal event there ends the session).
+// 0 when shown, -1 when the file could not be opened (nothing shown, nothing logged).
+int show_display_file(const char *name);

@@ -12,4 +12,4 @@ int32_t password_attempts;
 int     session_start;
 int     market_loaded;
 int     player_loaded;
-Config  config;
+Config  config = {"BBS", "market.doc", "market.bul", "SYSOP", ""};   // the defaults until market.cfg is read

@@ -1,0 +1,56 @@
+// market.err: the sysop's log of problems and editor visits.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "common/file_access.h"
+#include "market/session/session.h"
+#include "market/terminal/terminal.h"
+
+// Long enough for every message the game logs with its longest arguments (a 79-character
+// file name); a longer one is cut here rather than written past the buffer.
+static const int LOG_MESSAGE_SIZE = 1024;
+static const int SHOWN_LIMIT      = 79;    // the prompt line holds 79 characters
+
+// Entry head "today   name\n", then the message as it is (no line end added).
+static void error_log_append(const char *message) {
+    FileHandle file;
+    file_init(&file, "market.err");
+    if (file_open(&file, FILE_APPEND, 0, 1) != 0)
+        return;
+    std::fprintf(file.stream, "%.*s   %.*s\n", DATE_SIZE - 1, today, NAME_SIZE - 1, player.name);
+    std::fputs(message, file.stream);
+    file_close(&file);
+}
+
+int report_error(int show, const char *format, ...) {
+    char message[LOG_MESSAGE_SIZE];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (n < 0)
+        message[0] = '\0';
+
+    if (show == 1) {
+        set_cursor(0, 23);
+        put_text("%.*s", SHOWN_LIMIT, message);
+        sleep_seconds(5);
+    } else if (is_remote()) {
+        sleep_seconds(5);
+    }
+    error_log_append(message);
+    return 0;
+}
+
+int log_error(const char *format, ...) {
+    char message[LOG_MESSAGE_SIZE];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (n < 0)
+        message[0] = '\0';
+    error_log_append(message);
+    return 0;
+}
