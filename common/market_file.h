@@ -29,8 +29,11 @@ enum StockDataResult {
 int read_stock_data();
 
 // Saves `market` as market.dat: under the exclusive lock on market.dat the image goes to a
-// unique temporary file in the same directory, is flushed to disk and renamed over
-// market.dat, so readers never see a short file and a failed save leaves the old file whole.
-// 0 when saved and flushed; -1 when a write or the flush failed; -2 when market.dat could not
-// be opened or created. Prints nothing.
+// unique temporary file in the same directory (market.dat.XXXXXX), is flushed to disk and
+// renamed over market.dat, which keeps its permission bits; a missing market.dat is created
+// (0600) only once the whole image is on disk. Readers never see a short file, and a failed
+// save leaves the old file whole (or none, as before). Temporary files of killed saves are
+// removed. 0 when saved and flushed; -1 when a write, the flush or the rename failed; -2 when
+// market.dat could not be opened (busy: another copy holds it) or no file could be created.
+// Prints nothing. The working directory must be writable.
 int write_stock_data();
