@@ -1,0 +1,239 @@
+// Program start and the main command loop.
+#include <cstring>
+
+#include "door/opendoor.h"
+#include "market/editor/editor.h"
+#include "market/help/help.h"
+#include "market/screens/company_profile.h"
+#include "market/screens/frame.h"
+#include "market/session/main_loop.h"
+#include "market/session/session.h"
+#include "market/terminal/terminal.h"
+#include "market/trading/trading.h"
+
+static const int MENU_COLUMN    = 30;
+static const int MENU_FIRST_ROW = 15;
+static const int MENU_LAST_ITEM = 6;
+static const int KEY_CTRL_E     = 5;
+static const int PASSWORD_TRIES = 3;
+
+enum MainItem {
+    ITEM_BROKER   = 0,
+    ITEM_PROFILE  = 1,
+    ITEM_TRADE    = 2,
+    ITEM_PAGE     = 3,
+    ITEM_GRAPHICS = 4,
+    ITEM_HELP     = 5,
+    ITEM_EXIT     = 6,
+};
+
+static void draw_main_screen() {
+    clear_screen();
+    show_market_table();
+    show_main_menu();
+    show_messages_bar();
+    show_cash_line();
+}
+
+// Reads the editor password like input_line, but echoes one asterisk per character typed.
+// A session event replaces the line by its marker.
+static void input_password(char *buffer) {
+    int n = 0;
+    buffer[0] = '\0';
+    for (;;) {
+        int key = get_key();
+        switch (key) {
+        case KEY_NO_CARRIER:   std::strcpy(buffer, MARK_NO_CARRIER); return;
+        case KEY_NOT_ACTIVE:   std::strcpy(buffer, MARK_NOT_ACTIVE); return;
+        case KEY_TIME_WARNING: std::strcpy(buffer, MARK_TIME_WARNING); return;
+        case KEY_TIMEOUT:      std::strcpy(buffer, MARK_TIMEOUT); return;
+        default: break;
+        }
+        if (key == '\r' || key == '\n')
+            return;
+        if (key == '\b' || key == 127) {
+            if (n > 0) {
+                buffer[--n] = '\0';
+                erase_chars(1);
+            }
+            continue;
+        }
+        if (key != 0 && n < LINE_BUFFER_SIZE - 1) {
+            buffer[n++] = (char)key;
+            buffer[n] = '\0';
+            put_char('*');
+        }
+    }
+}
+
+// The password question behind Ctrl-E. The typed password is never shown or logged.
+static void editor_password() {
+    set_cursor(0, 23);
+    clear_line();
+    put_text(ESC "[0;37;40m  Enter password: ");
+    char typed[LINE_BUFFER_SIZE];
+    input_password(typed);
+    if (check_input_event(typed) != 0)
+        end_session(SESSION_PLAYED);
+
+    // No password configured: nothing typed opens the editor.
+    int accepted = config.editor_password[0] != '\0' &&
+                   std::strcmp(typed, config.editor_password) == 0;
+    std::memset(typed, 0, sizeof typed);
+    if (!accepted) {
+        report_error(0, "->Unauthorized attempt to enter editor!");
+        show_error("Wrong password.  Access Denied!");
+        password_attempts++;
+        if (password_attempts >= PASSWORD_TRIES) {
+            show_error("Too many attempts, aborting game!");
+            end_session(SESSION_PLAYED);
+        }
+    } else {
+        if (is_remote())
+            report_error(0, "->Editor entered...");
+        editor_main();
+        password_attempts = 0;
+        clear_screen();
+        show_market_table();
+        show_main_menu();
+        show_messages_bar();
+    }
+    show_cash_line();
+}
+
+static void run_main_item(int item) {
+    switch (item) {
+    case ITEM_BROKER:
+        if (broker_report() != 0)
+            show_main_menu();
+        show_cash_line();
+        break;
+    case ITEM_PROFILE:
+        company_profile();
+        show_market_table();
+        show_main_menu();
+        show_cash_line();
+        break;
+    case ITEM_TRADE:
+        trading_menu();
+        show_main_menu();
+        show_cash_line();
+        break;
+    case ITEM_PAGE:
+        if (page_sysop() != 0) {
+            clear_screen();
+            show_market_table();
+            show_messages_bar();
+            show_cash_line();
+        }
+        show_main_menu();
+        break;
+    case ITEM_GRAPHICS:
+        if (graphics_menu() != 0) {
+            clear_screen();
+            show_market_table();
+            show_messages_bar();
+        }
+        show_main_menu();
+        show_cash_line();
+        break;
+    case ITEM_HELP:
+        help_menu();
+        show_main_menu();
+        show_cash_line();
+        break;
+    case ITEM_EXIT:
+        if (ask_yes_no("Sure you want to quit (Y/[N]): ", 0))
+            end_session(SESSION_PLAYED);
+        show_cash_line();
+        break;
+    default:
+        break;
+    }
+}
+
+[[noreturn]] static void event_exit(const char *message) {
+    set_cursor(0, 23);
+    put_text("%s", message);
+    sleep_seconds(3);
+    end_session(SESSION_PLAYED);
+}
+
+[[noreturn]] static void main_command_loop() {
+    int item = 0;
+    for (;;) {
+        mark_menu_item(1, MENU_COLUMN, MENU_FIRST_ROW + item);
+        int key = get_menu_key();
+        switch (key) {
+        case '\r':
+        case ' ':
+            mark_menu_item(0, MENU_COLUMN, MENU_FIRST_ROW + item);
+            run_main_item(item);
+            break;
+        case KEY_CTRL_E:
+            if (editor_access) {
+                mark_menu_item(0, MENU_COLUMN, MENU_FIRST_ROW + item);
+                int remembered = item;
+                editor_password();
+                item = remembered;
+            }
+            break;
+        case '*':
+            draw_main_screen();
+            break;
+        case '8':
+        case DOOR_KEY_UP:
+            if (item != 0) {
+                clear_menu_mark(MENU_COLUMN, MENU_FIRST_ROW + item);
+                item--;
+            }
+            break;
+        case '2':
+        case DOOR_KEY_DOWN:
+            if (item != MENU_LAST_ITEM) {
+                clear_menu_mark(MENU_COLUMN, MENU_FIRST_ROW + item);
+                item++;
+            }
+            break;
+        case '7':
+        case DOOR_KEY_HOME:
+            if (item != 0) {
+                clear_menu_mark(MENU_COLUMN, MENU_FIRST_ROW + item);
+                item = 0;
+            }
+            break;
+        case '1':
+        case DOOR_KEY_END:
+            if (item != MENU_LAST_ITEM) {
+                clear_menu_mark(MENU_COLUMN, MENU_FIRST_ROW + item);
+                item = MENU_LAST_ITEM;
+            }
+            break;
+        case KEY_NO_CARRIER:
+            event_exit("Loss of carrier, termination game...");
+            break;
+        case KEY_NOT_ACTIVE:
+            event_exit("No keyboard activity, termination game...");
+            break;
+        case KEY_TIME_WARNING:
+            set_cursor(0, 23);
+            put_text("Warning...Less than 5 minutes remaining...");
+            sleep_seconds(3);
+            show_cash_line();
+            break;
+        case KEY_TIMEOUT:
+            event_exit("Time expired, termination game...");
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+int market_main(int argc, char **argv) {
+    set_default_config();
+    note_session_start();
+    mkinit(argc, argv);
+    draw_main_screen();
+    main_command_loop();
+}

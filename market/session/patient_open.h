@@ -1,0 +1,20 @@
+// Opening a shared file that another copy of the game may hold for a moment.
+#pragma once
+
+#include "common/file_access.h"
+
+// How long a start-up read or a session-end save keeps trying a busy file before it falls
+// back as if the file could not be opened: a copy on another line holds market.dat or
+// market.plr only for the few milliseconds of one read or save.
+constexpr int PATIENT_OPEN_TRIES    = 30;
+constexpr int PATIENT_OPEN_PAUSE_MS = 100;
+
+// The number of tries in force: PATIENT_OPEN_TRIES, lowered by tests that need no waiting.
+extern int patient_open_tries;
+
+// One of those short real sleeps (not a pause the caller sees: no input is read).
+void patient_pause();
+
+// file_open, repeated with short real sleeps while the result is FILE_BUSY, up to
+// patient_open_tries times. Returns the last file_open result.
+int file_open_patiently(FileHandle *handle, int mode, int binary, int create);

@@ -1,0 +1,139 @@
+// The caller's record at start-up: found by name, renewed when wiped out, or created.
+#include "market/session/player_lookup.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+
+#include "common/file_access.h"
+#include "common/market_file.h"
+#include "common/player_file.h"
+#include "common/saturate.h"
+#include "market/screens/frame.h"
+#include "market/session/patient_open.h"
+#include "market/session/session.h"
+#include "market/terminal/terminal.h"
+
+static const int32_t NEW_PLAYER_CASH = 2000;
+static const int32_t GIFT_SHARES     = 10;
+
+int player_wiped_out(const Player *record) {
+    int64_t margin = 0;
+    for (int k = 0; k < COMPANY_COUNT; k++) {
+        const Holding *h = &record->holdings[k];
+        margin += ((int64_t)h->short_shares * h->short_price) / 2;
+    }
+    return (int64_t)record->net_worth + margin <= 99;
+}
+
+static void give_back(int32_t *available, int64_t units) {
+    *available = saturate_int32((int64_t)*available + units);
+}
+
+void return_holdings(const Player *record) {
+    for (int k = 0; k < COMPANY_COUNT; k++) {
+        Company *c = &market.companies[k];
+        const Holding *h = &record->holdings[k];
+        give_back(&c->available[OPTIONS], h->held[OPTIONS]);
+        give_back(&c->available[COMMON], (int64_t)h->held[COMMON] + h->short_shares);
+        give_back(&c->available[PREFERRED], h->held[PREFERRED]);
+        give_back(&c->available[BONDS], h->held[BONDS]);
+    }
+}
+
+// The opening gift of one company: its shares while the market can spare them, else cash.
+static void opening_gift(Player *record, int company, int32_t cash_instead) {
+    Company *c = &market.companies[company];
+    if (c->available[COMMON] > GIFT_SHARES) {
+        c->available[COMMON] -= GIFT_SHARES;
+        record->holdings[company].held[COMMON] = GIFT_SHARES;
+    } else {
+        record->cash += cash_instead;
+    }
+}
+
+void new_portfolio(Player *record) {
+    std::memset(record->name, 0, sizeof record->name);
+    std::memcpy(record->name, caller_name, strnlen(caller_name, NAME_SIZE - 1));
+    std::memcpy(record->last_played, NEVER_DATE, DATE_SIZE);
+    std::memcpy(record->last_traded, NEVER_DATE, DATE_SIZE);
+    record->reserved = 0;
+    record->net_worth = 0;
+    record->time_used = 0;
+    record->calls_today = 0;
+    record->cash = NEW_PLAYER_CASH;
+    for (int k = 0; k < COMPANY_COUNT; k++) {
+        Holding *h = &record->holdings[k];
+        for (int t = 0; t < KIND_COUNT; t++) {
+            h->crash_count[t] = 0;
+            h->last_price[t] = market.companies[k].price[t][0];
+            h->held[t] = 0;
+        }
+        h->split_count = 0;
+        h->short_shares = 0;
+        h->short_price = 0;
+    }
+    opening_gift(record, 0, 1500);
+    opening_gift(record, 7, 250);
+}
+
+// Upper-cases a stored name in place; a damaged name without its terminator is taken as
+// 31 characters and its last byte is left as it is.
+static void name_upper_case(char *name) {
+    for (int i = 0; i < NAME_SIZE - 1 && name[i] != '\0'; i++)
+        name[i] = (char)std::toupper((unsigned char)name[i]);
+}
+
+// Reads records until the caller's; 1 found (into *found), 0 not in the file.
+static int lookup_scan(int fd, Player *found) {
+    static Player record;
+    for (;;) {
+        player_position = file_tell(fd);
+        if (read_player(fd, &record) != PLAYER_FILE_SIZE)
+            return 0;
+        name_upper_case(record.name);
+        upper_case(caller_name);
+        char name[NAME_SIZE];
+        std::memcpy(name, record.name, NAME_SIZE - 1);
+        name[NAME_SIZE - 1] = '\0';
+        if (names_equal(name, caller_name)) {
+            *found = record;
+            return 1;
+        }
+    }
+}
+
+int find_or_create_player() {
+    FileHandle file;
+    file_init(&file, "market.plr");
+    if (file_open_patiently(&file, FILE_READ, 1, 1) != 0)
+        return LOOKUP_NO_FILE;
+
+    static Player found;
+    int rc;
+    if (lookup_scan(file.fd, &found)) {
+        player = found;
+        player_loaded = 1;
+        rc = LOOKUP_FOUND;
+        if (player_wiped_out(&player)) {
+            put_text(" Notice, you are wiped out. Creating new portfolio...");
+            return_holdings(&player);
+            // The new portfolio is in place before the prompt, so that a caller who hangs
+            // up there leaves a market and a record that agree.
+            new_portfolio(&player);
+            rc = LOOKUP_WIPED_OUT;
+        }
+    } else {
+        std::memset(&player, 0, sizeof player);
+        player.graphics_mode = 0;
+        new_portfolio(&player);
+        player_loaded = 1;
+        rc = LOOKUP_NEW;
+    }
+    file_close(&file);
+    if (rc == LOOKUP_WIPED_OUT) {
+        wait_for_enter();
+        erase_chars(53);
+    }
+    return rc;
+}

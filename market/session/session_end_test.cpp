@@ -1,0 +1,310 @@
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/market_file.h"
+#include "market/session/patient_open.h"
+#include "market/session/session.h"
+#include "market/session/session_end.h"
+#include "market/session/session_test_support.h"
+
+namespace {
+
+TEST(BookSession, RunsAcrossMidnight) {
+    Player p = make_player("A", 0);
+    p.time_used = 100;
+    p.calls_today = 2;
+    book_session(&p, "Mar 06 2005", 23 * 3600 + 50 * 60, 10 * 60);
+    EXPECT_EQ(100 + 1200, p.time_used);
+    EXPECT_EQ(3, p.calls_today);
+    EXPECT_STREQ("Mar 06 2005", p.last_played);
+    EXPECT_EQ(600, p.reserved);   // the time of day of the booking: the next wait's reference
+}
+
+TEST(BookSession, SameDaySession) {
+    Player p = make_player("A", 0);
+    book_session(&p, "Mar 05 2005", 3600, 3600 + 75);
+    EXPECT_EQ(75, p.time_used);
+    EXPECT_EQ(1, p.calls_today);
+    EXPECT_EQ(3675, p.reserved);
+}
+
+TEST(ScoreHoldings, ValuesHoldingsAndResetsTheCountersOfTheVisit) {
+    SessionWorkDir dir;
+    reset_session_state("A");
+    Player p = make_player("A", 0);
+    p.cash = 1000;
+    Holding *h = &p.holdings[3];
+    h->held[COMMON] = 10;
+    h->last_price[COMMON] = 50;
+    h->crash_count[OPTIONS] = 1;
+    h->split_count = 1;
+    market.companies[3].price[COMMON][0] = 70;
+    int32_t start = 0, current = 0;
+    score_holdings(&p, 900, &start, &current);
+    // every other holding is empty, so only company 3 counts
+    EXPECT_EQ(900 + 500, start);
+    EXPECT_EQ(1000 + 700, current);
+    EXPECT_EQ(current, p.net_worth);
+    EXPECT_EQ(0, h->crash_count[OPTIONS]);
+    EXPECT_EQ(1, h->split_count);
+    EXPECT_EQ(70, h->last_price[COMMON]);
+    EXPECT_EQ(market.companies[3].price[BONDS][0], h->last_price[BONDS]);
+}
+
+TEST(ScoreHoldings, HugeHoldingsSaturateInsteadOfWrapping) {
+    reset_session_state("A");
+    Player p = make_player("A", 0);
+    p.cash = INT32_MAX;
+    p.holdings[0].held[BONDS] = INT32_MAX;
+    market.companies[0].price[BONDS][0] = 30000;
+    int32_t start = 0, current = 0;
+    score_holdings(&p, 0, &start, &current);
+    EXPECT_EQ(INT32_MAX, current);
+}
+
+std::vector<int32_t> listed(const TopTen &t) {
+    std::vector<int32_t> positions;
+    for (int i = 0; i < 10; i++)
+        if (t.net_worth[i] != -1)
+            positions.push_back(t.position[i]);
+    return positions;
+}
+
+TEST(TopTen, TiesKeepFileOrder) {
+    TopTen t;
+    top_ten_clear(&t);
+    top_ten_offer(&t, 500, 0);
+    top_ten_offer(&t, 700, 556);
+    top_ten_offer(&t, 500, 1112);
+    top_ten_offer(&t, 700, 1668);
+    EXPECT_EQ((std::vector<int32_t>{556, 1668, 0, 1112}), listed(t));
+}
+
+TEST(TopTen, TheEleventhOfEqualWorthIsDropped) {
+    TopTen t;
+    top_ten_clear(&t);
+    for (int i = 0; i < 11; i++)
+        top_ten_offer(&t, 100, i);
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), listed(t));
+    top_ten_offer(&t, 101, 42);   // a richer one pushes the last out
+    EXPECT_EQ((std::vector<int32_t>{42, 0, 1, 2, 3, 4, 5, 6, 7, 8}), listed(t));
+}
+
+TEST(TopTen, MinusOneAndBelowAreNeverListed) {
+    TopTen t;
+    top_ten_clear(&t);
+    top_ten_offer(&t, -1, 0);
+    top_ten_offer(&t, -7, 556);
+    top_ten_offer(&t, 0, 1112);
+    EXPECT_EQ((std::vector<int32_t>{1112}), listed(t));
+}
+
+const char BULLETIN_HEAD[] =
+    "\n\n"
+    "         T H E   Z O D O D I V U Z A   S T O C K   E X C H A N G E\n"
+    "                        T O P   1 0   T Y C O O N S\n"
+    "\n\n"
+    "                  Last updated: ";
+
+const char BULLETIN_RULE[] =
+    "                Player Name                   Net Worth  \n"
+    "     -----------------------------------------------------------------\n";
+
+TEST(TopTenBulletin, ThreeRecordsGiveThreeLinesRichestFirst) {
+    SessionWorkDir dir;
+    reset_session_state("A");
+    write_players({make_player("ANN", 2500), make_player("BOB", -1), make_player("CY", 9000),
+                   make_player("DEE", 2500)});
+    ASSERT_EQ(0, write_top_ten_bulletin());
+    std::string text = read_whole_file("market.bul");
+    ASSERT_EQ(0u, text.find(BULLETIN_HEAD));
+    size_t stamp = sizeof BULLETIN_HEAD - 1;
+    size_t stamp_end = text.find('\n', stamp);
+    ASSERT_NE(std::string::npos, stamp_end);
+    EXPECT_EQ(24u, stamp_end - stamp);   // "Wed Jun 30 21:49:08 1993", then a blank line
+    std::string rest = text.substr(stamp_end + 1);
+    EXPECT_EQ(std::string("\n") + BULLETIN_RULE +
+                  "       CY            9000\n"
+                  "       ANN            2500\n"
+                  "       DEE            2500\n",
+              rest);
+}
+
+TEST(TopTenBulletin, EmptyNameWritesNothing) {
+    SessionWorkDir dir;
+    reset_session_state("A");
+    config.bulletin_file[0] = '\0';
+    write_players({make_player("ANN", 2500)});
+    EXPECT_EQ(-1, write_top_ten_bulletin());
+    EXPECT_FALSE(file_exists("market.bul"));
+}
+
+TEST(TopTenBulletin, AnOldBulletinIsReplacedWhole) {
+    SessionWorkDir dir;
+    reset_session_state("A");
+    write_whole_file("market.bul", std::string(5000, 'z'));
+    write_players({make_player("ANN", 2500)});
+    ASSERT_EQ(0, write_top_ten_bulletin());
+    std::string text = read_whole_file("market.bul");
+    EXPECT_EQ(std::string::npos, text.find('z'));
+    EXPECT_NE(std::string::npos, text.find("       ANN            2500\n"));
+}
+
+// --- saving at the session end
+
+class SessionSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_session_state("CALLER");
+        patient_open_tries = 2;
+    }
+    void TearDown() override { patient_open_tries = PATIENT_OPEN_TRIES; }
+    SessionWorkDir dir_;
+};
+
+TEST_F(SessionSave, RecordIsFoundAgainByNameAfterTheFileWasRewritten) {
+    write_players({make_player("AL", 1), make_player("BO", 2), make_player("CALLER", 3)});
+    player = make_player("Caller", 3);    // as start-up found it, at the third place
+    player_position = 2 * PLAYER_FILE_SIZE;
+    player_loaded = 1;
+    player.cash = 4321;
+    // meanwhile another copy's daily rewrite dropped AL: the caller is now second
+    write_players({make_player("BO", 2), make_player("CALLER", 3)});
+
+    EXPECT_EQ(SAVE_OK, save_player_at_end(nullptr));
+    std::vector<Player> stored = read_players();
+    ASSERT_EQ(2u, stored.size());
+    EXPECT_STREQ("BO", stored[0].name);
+    EXPECT_EQ(2000, stored[0].cash);
+    EXPECT_EQ(4321, stored[1].cash);
+    EXPECT_EQ(PLAYER_FILE_SIZE, player_position);
+}
+
+TEST_F(SessionSave, TwoNewPlayersBothKeepTheirRecords) {
+    write_players({});
+    // both started while market.plr was empty: both were at position 0
+    player = make_player("NEW ONE", 0);
+    player_loaded = 1;
+    EXPECT_EQ(SAVE_OK, save_player_at_end(nullptr));
+    player = make_player("NEW TWO", 0);
+    player_position = 0;
+    EXPECT_EQ(SAVE_OK, save_player_at_end(nullptr));
+    std::vector<Player> stored = read_players();
+    ASSERT_EQ(2u, stored.size());
+    EXPECT_STREQ("NEW ONE", stored[0].name);
+    EXPECT_STREQ("NEW TWO", stored[1].name);
+}
+
+TEST_F(SessionSave, ANewRecordReplacesAPartialRecordAtTheEnd) {
+    write_players({make_player("AL", 1)});
+    FILE *f = fopen("market.plr", "ab");
+    ASSERT_NE(nullptr, f);
+    fwrite(std::string(100, '\x7f').data(), 1, 100, f);
+    fclose(f);
+    player = make_player("NEW", 0);
+    player_loaded = 1;
+    EXPECT_EQ(SAVE_OK, save_player_at_end(nullptr));
+    EXPECT_EQ(2u * PLAYER_FILE_SIZE, read_whole_file("market.plr").size());
+    EXPECT_STREQ("NEW", read_players()[1].name);
+}
+
+TEST_F(SessionSave, NoRecordIsWrittenWhenStartUpNeverLoadedOne) {
+    write_players({make_player("AL", 1)});
+    std::string before = read_whole_file("market.plr");
+    player_loaded = 0;   // the lookup never ran, or could not open market.plr
+    EXPECT_EQ(SAVE_SKIPPED, save_player_at_end(nullptr));
+    EXPECT_EQ(before, read_whole_file("market.plr"));
+}
+
+TEST_F(SessionSave, AFailedPlayerSaveIsLogged) {
+    player = make_player("CALLER", 0);
+    player_loaded = 1;   // market.plr is gone: a save never creates it
+    EXPECT_EQ(SAVE_FAILED, save_player_at_end(nullptr));
+    EXPECT_NE(std::string::npos, read_whole_file("market.err").find("market.plr"));
+}
+
+TEST_F(SessionSave, TheMarketIsWrittenOnlyWhenStartUpLoadedIt) {
+    Market stored;
+    set_default_market();
+    memcpy(market.last_update, "Mar 05 2005", DATE_SIZE);
+    write_market_file(market);
+    std::string before = read_whole_file("market.dat");
+    market.general_trend = 9;
+
+    market_loaded = 0;
+    EXPECT_EQ(SAVE_SKIPPED, save_market_at_end(&stored));
+    EXPECT_EQ(before, read_whole_file("market.dat"));
+
+    market_loaded = 1;
+    EXPECT_EQ(SAVE_OK, save_market_at_end(&stored));
+    EXPECT_NE(before, read_whole_file("market.dat"));
+}
+
+TEST_F(SessionSave, NoMarketFileIsMadeFromAnImageNeverLoaded) {
+    market_loaded = 0;
+    Market stored;
+    EXPECT_EQ(SAVE_SKIPPED, save_market_at_end(&stored));
+    EXPECT_FALSE(file_exists("market.dat"));
+}
+
+TEST_F(SessionSave, AFailedMarketSaveIsLogged) {
+    ASSERT_EQ(0, mkdir("market.dat", 0700));   // cannot be replaced by a file
+    market_loaded = 1;
+    Market stored;
+    EXPECT_EQ(SAVE_FAILED, save_market_at_end(&stored));
+    EXPECT_NE(std::string::npos, read_whole_file("market.err").find("market.dat"));
+}
+
+TEST_F(SessionSave, AMarketMovedOnByAnotherCopyIsNotOverwrittenAndTheRecordCatchesUp) {
+    // The session's image is of Mar 31; past midnight another copy ran the update of Apr 01,
+    // in which company 2's common stock crashed and company 5 split.
+    memcpy(market.last_update, "Mar 31 2005", DATE_SIZE);
+    market_loaded = 1;
+    static Market newer;
+    newer = market;
+    memcpy(newer.last_update, "Apr 01 2005", DATE_SIZE);
+    newer.companies[2].crash_flag[COMMON] = 1;
+    newer.companies[5].split_flag = 1;
+    write_market_file(newer);
+    std::string before = read_whole_file("market.dat");
+
+    static Market stored;
+    EXPECT_EQ(SAVE_STALE, save_market_at_end(&stored));
+    EXPECT_EQ(before, read_whole_file("market.dat"));
+
+    write_players({make_player("CALLER", 3)});
+    player = make_player("CALLER", 3);
+    player_loaded = 1;
+    player.holdings[2].held[COMMON] = 50;
+    player.holdings[5].held[COMMON] = 11;
+    player.holdings[0].held[BONDS] = 2;   // April: the bonds mature
+    int32_t cash = player.cash;
+    EXPECT_EQ(SAVE_OK, save_player_at_end(&stored));
+
+    std::vector<Player> records = read_players();
+    ASSERT_EQ(1u, records.size());
+    const Player &r = records[0];
+    EXPECT_EQ(0, r.holdings[2].held[COMMON]);
+    EXPECT_EQ(1, r.holdings[2].crash_count[COMMON]);
+    EXPECT_EQ(22, r.holdings[5].held[COMMON]);
+    EXPECT_EQ(1, r.holdings[5].split_count);
+    EXPECT_EQ(0, r.holdings[0].held[BONDS]);
+    EXPECT_GT(r.cash, cash);
+}
+
+TEST_F(SessionSave, AnOlderStoredMarketIsOverwritten) {
+    static Market older;
+    older = market;
+    memcpy(older.last_update, "Mar 04 2005", DATE_SIZE);
+    write_market_file(older);
+    market_loaded = 1;
+    static Market stored;
+    EXPECT_EQ(SAVE_OK, save_market_at_end(&stored));
+    EXPECT_EQ(0, read_stock_data());
+    EXPECT_STREQ("Mar 05 2005", market.last_update);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Start-up: the door session, the configuration, the market and its daily update, the
+// caller's record, the refusals and time controls, the first screens and reports.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include "common/daily_step.h"
+#include "common/dates.h"
+#include "common/default_market.h"
+#include "common/market_file.h"
+#include "door/opendoor.h"
+#include "market/screens/frame.h"
+#include "market/session/patient_open.h"
+#include "market/session/player_lookup.h"
+#include "market/session/session.h"
+#include "market/session/startup.h"
+#include "market/session/time_controls.h"
+#include "market/simulation/daily_update.h"
+#include "market/terminal/terminal.h"
+#include "market/trading/trading.h"
+
+int is_remote() {
+    return od_control.remote != 0;
+}
+
+int parse_node_number(const char *text) {
+    if (text == nullptr)
+        return 0;
+    errno = 0;
+    char *end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (errno == ERANGE || end == text || value < 0 || value > INT16_MAX)
+        return 0;
+    return (int)value;
+}
+
+static void copy_caller_name() {
+    std::memset(caller_name, 0, sizeof caller_name);
+    std::memcpy(caller_name, od_control.user_name, strnlen(od_control.user_name, NAME_SIZE - 1));
+}
+
+void door_start_session(int argc, char **argv) {
+    if (argc <= 1) {
+        od_control.remote = 0;
+        od_init();
+        od_control.user_name[NAME_SIZE - 1] = '\0';
+        today_string(today);
+    } else {
+        std::strcpy(od_control.user_name, "VTX Initialization");
+        today_string(today);
+        const char *directory = argc > 2 ? argv[2] : nullptr;
+        const char *handle = argc > 3 ? argv[3] : nullptr;
+        door_start(parse_node_number(argv[1]), directory, handle);
+    }
+    copy_caller_name();
+}
+
+// Steps 3 to 6: the built-in companies, market.dat over them, and the day's update when the
+// market's date is not today. The update runs as the once-a-day step that only one copy at a
+// time runs, so a copy started while another moves the market waits for it and takes the
+// moved market over instead of moving it again.
+static void load_market() {
+    set_default_market();
+    int rc = read_stock_data();
+    for (int tries = 1; rc == STOCK_SHORT && tries < patient_open_tries; tries++) {
+        // busy while another copy saves it: wait a moment, from the built-in set again
+        patient_pause();
+        set_default_market();
+        rc = read_stock_data();
+    }
+    std::memcpy(previous_update_date, market.last_update, DATE_SIZE);
+    if (rc == STOCK_SHORT) {
+        report_error(0, "Error [41] - Can't read market info file (market.dat)\n\n");
+        end_session(SESSION_REFUSED);
+    }
+    if (std::strncmp(market.last_update, today, DATE_SIZE) != 0) {
+        put_text("Updating market information, please stand by...");
+        int step = daily_step_waiting(today, update_market_on, previous_update_date,
+                                      DAILY_STEP_WAIT_MS);
+        if (step == DAILY_BUSY || step == DAILY_UNREADABLE) {
+            report_error(0, "Error [41] - Can't read market info file (market.dat)\n\n");
+            end_session(SESSION_REFUSED);
+        }
+        if (step == DAILY_NOT_SAVED)
+            log_error("Error - Can't save market info file (market.dat).\n");
+        erase_chars(48);
+    }
+    market_loaded = 1;
+}
+
+static void refuse_traded_today() {
+    put_text("        Sorry,\r\n");
+    put_text("\r\n");
+    put_text("        You have already traded stocks today.\r\n");
+    put_text("        You may only do this once per day.\r\n");
+    put_text("        Try again tomorrow.\r\n");
+    put_text("\r\n");
+    wait_for_enter();
+    end_session(SESSION_REFUSED);
+}
+
+// Step 10. The routines show their own refusal lines; the pause lets the caller read them
+// before the goodbye clears the screen.
+static void apply_time_controls() {
+    int rc = time_controls("market.tim");
+    if (rc == TIME_CONTROLS_DAMAGED)
+        end_session(SESSION_REFUSED);   // shown and paused by the error report
+    if (rc < 0) {
+        sleep_seconds(5);
+        end_session(SESSION_REFUSED);
+    }
+    if (daily_controls() < 0) {
+        sleep_seconds(5);
+        end_session(SESSION_REFUSED);
+    }
+}
+
+void grant_editor_access() {
+    char name[NAME_SIZE];
+    std::memcpy(name, player.name, NAME_SIZE - 1);
+    name[NAME_SIZE - 1] = '\0';
+    if (names_equal(name, config.sysop_name) || !is_remote()) {
+        editor_access = 1;
+        put_text("\r\nEditor access granted...\r\n");
+        put_text("Enter CTRL E in main menu to enter the editor.\r\n");
+        put_text("\r\n");
+    }
+}
+
+void mkinit(int argc, char **argv) {
+    std::srand((unsigned)time(nullptr) ^ ((unsigned)getpid() << 16));
+    door_start_session(argc, argv);
+
+    show_sign_on();
+    if (read_config_data() != 0)
+        report_error(0, "Warning [40] - Cant't read config file (market.cfg).");
+    load_market();
+
+    int lookup = find_or_create_player();
+    starting_cash = player.cash;
+    int traded_today = std::strncmp(player.last_traded, today, DATE_SIZE) == 0;
+    if (traded_today && is_remote())
+        refuse_traded_today();
+    if (!traded_today && is_remote())
+        apply_time_controls();
+
+    if (lookup == LOOKUP_NEW) {
+        choose_graphics_mode();
+        show_new_player_text();
+        documentation_menu();
+    } else {
+        show_title_screen();
+    }
+    grant_editor_access();
+    wait_for_enter();
+
+    show_price_changes();
+    if (margin_calls())
+        end_session(SESSION_PLAYED);
+}

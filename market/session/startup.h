@@ -1,0 +1,14 @@
+// Pieces of the start-up (mkinit, session.h) that are worth calling on their own.
+#pragma once
+
+// The node number of a remote command line: decimal digits within 0..32767; anything else
+// (no digits, a sign, too large) gives 0.
+int parse_node_number(const char *text);
+
+// Opens the door session: a local one for no arguments, else a remote one from NODE,
+// DIRECTORY and HANDLE (missing ones passed on as absent). Sets today and caller_name.
+void door_start_session(int argc, char **argv);
+
+// Start-up step 12: the sysop (by name, case and trailing blanks aside) and the sysop at the
+// console may open the editor with Ctrl-E; they are told so.
+void grant_editor_access();

@@ -1,0 +1,224 @@
+// The screens before the main screen: sign-on, title banner, graphics-mode choice, the
+// new-player text, the documentation menu and the known player's title screen.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/file_access.h"
+#include "market/screens/frame.h"
+#include "market/session/session.h"
+#include "market/session/text_lines.h"
+#include "market/terminal/terminal.h"
+
+static const int DISPLAY_LINE_LIMIT = 254;   // characters per display-file line
+static const int PAGE_FIRST_COUNT   = 4;     // the banner's lines on the first page
+static const int PAGE_BREAK_COUNT   = 21;
+
+void show_sign_on() {
+    put_text("\r\n\n");
+    put_text("The Vantrelium Stock Exchange\r\n");
+    put_text("Version 4.00 - 05/10/05\r\n");
+    put_text("\r\n");
+    put_text("Requires ANSI/VT100 support\r\n");
+    put_text("Remember to set your Num Lock key...\r\n");
+    put_text("\r\n");
+    wait_for_enter();
+}
+
+static void banner_box_line(char left, char right) {
+    char line[82];
+    int n = 0;
+    line[n++] = left;
+    for (int i = 0; i < 77; i++)
+        line[n++] = '\xCD';
+    line[n++] = right;
+    line[n] = '\0';
+    put_text("%s\r\n", line);
+}
+
+#define BANNER_TITLE "T H E   Z O D O D I V U Z A   S T O C K   E X C H A N G E"
+
+void show_title_banner() {
+    clear_screen();
+    switch (player.graphics_mode) {
+    case 0:
+        put_text("\r\n");
+        put_text("           " BANNER_TITLE "\r\n");
+        put_text("\r\n");
+        put_text("\r\n");
+        break;
+    case 1:
+        banner_box_line('\xC9', '\xBB');
+        put_text("\xBA          " BANNER_TITLE "          \xBA\r\n");
+        banner_box_line('\xC8', '\xBC');
+        put_text("\r\n");
+        break;
+    case 2:
+        put_text(ESC "[1;36;40m");
+        put_text(ESC "[1;37;40m");
+        banner_box_line('\xC9', '\xBB');
+        put_text(ESC "[1;37;40m\xBA          " ESC "[1;32;40m" BANNER_TITLE "          "
+                 ESC "[1;37;40m\xBA\r\n");
+        put_text(ESC "[1;37;40m");
+        banner_box_line('\xC8', '\xBC');
+        put_text("\r\n");
+        break;
+    default:
+        break;
+    }
+}
+
+void choose_graphics_mode() {
+    show_title_banner();
+    put_text("        PLAYER GRAPHICS MODE SETTINGS\r\n\r\n");
+    put_text("             [0] Standard ASCII\r\n");
+    put_text("             [1] IBM extended set\r\n");
+    put_text("             [2] IBM exteded w/color\r\n\r\n");
+    put_text("        Please select graphics mode (0-2): ");
+    for (;;) {
+        int key = get_key();
+        if (key >= '0' && key <= '2') {
+            player.graphics_mode = (int16_t)(key - '0');
+            return;
+        }
+        if (key >= KEY_TIMEOUT && key <= KEY_NO_CARRIER) {
+            if (report_session_event(key) != 0)
+                end_session(SESSION_PLAYED);
+        }
+    }
+}
+
+// Sends the open file's lines with their own line ends, pausing every page.
+static void page_display_file(FileHandle *file) {
+    char line[DISPLAY_LINE_LIMIT + 3];
+    int count = PAGE_FIRST_COUNT;
+    while (read_text_line(file->stream, line, DISPLAY_LINE_LIMIT) >= 0) {
+        put_text("%s", line);
+        count++;
+        if (count == PAGE_BREAK_COUNT) {
+            put_text("                            Press [ENTER] to continue...");
+            input_line(line_buffer);
+            if (check_input_event(line_buffer) != 0) {
+                file_close(file);
+                sleep_seconds(3);
+                end_session(SESSION_PLAYED);
+            }
+            erase_chars((int)std::strlen(line_buffer) + 55);
+            count = 1;
+        }
+    }
+}
+
+int show_display_file(const char *name) {
+    FileHandle file;
+    file_init(&file, name);
+    if (file_open(&file, FILE_READ, 1, 0) != 0)
+        return -1;
+    page_display_file(&file);
+    file_close(&file);
+    return 0;
+}
+
+void show_new_player_text() {
+    show_title_banner();
+    if (show_display_file("market.new") != 0) {
+        report_error(0, "Error [39] - Can't locate new player file (market.new).");
+        return;
+    }
+    wait_for_enter();
+}
+
+// input_field with the documentation menu's handling of an ending event.
+static void documentation_field(char *buffer) {
+    input_field(buffer);
+    if (check_input_event(buffer) != 0) {
+        sleep_seconds(3);
+        end_session(SESSION_PLAYED);
+    }
+}
+
+// The decimal value at the start of the answer, as atoi reads it; out of range gives 0.
+static long documentation_choice(const char *answer) {
+    errno = 0;
+    long value = std::strtol(answer, nullptr, 10);
+    if (errno == ERANGE)
+        return 0;
+    return value;
+}
+
+static void capture_documentation() {
+    FileHandle file;
+    file_init(&file, config.doc_file);
+    if (file_open(&file, FILE_READ, 1, 0) != 0) {
+        report_error(1, "Error [41] - Can't locate documentation file (%s).", config.doc_file);
+        sleep_seconds(5);
+        return;
+    }
+    char answer[LINE_BUFFER_SIZE];
+    put_text("  Setup your capture, then press ENTER...");
+    input_field(answer);
+    if (check_input_event(answer) != 0) {
+        file_close(&file);
+        sleep_seconds(3);
+        end_session(SESSION_PLAYED);
+    }
+    char line[DISPLAY_LINE_LIMIT + 3];
+    while (read_text_line(file.stream, line, DISPLAY_LINE_LIMIT) >= 0)
+        put_text("%s", line);
+    file_close(&file);
+    put_text("  Documentation complete, terminate capture then press ENTER...");
+    documentation_field(answer);
+}
+
+void documentation_menu() {
+    show_title_banner();
+    put_text("  Documentation Capture/View\r\n");
+    put_text("\r\n");
+    put_text("   1. View Documentation\r\n");
+    put_text("   2. Capture Documentation\r\n");
+    put_text("   3. Skip Documentation\r\n");
+    put_text("\r\n");
+    char answer[LINE_BUFFER_SIZE];
+    long choice;
+    do {
+        put_text("  Enter desired function (1-3): ");
+        documentation_field(answer);
+        choice = documentation_choice(answer);
+    } while (choice < 1 || choice > 3);
+
+    if (choice == 1) {
+        if (show_display_file(config.doc_file) != 0) {
+            report_error(1, "Error [40] - Can't locate documentation file (%s).", config.doc_file);
+            sleep_seconds(5);
+        }
+    } else if (choice == 2) {
+        capture_documentation();
+    }
+}
+
+void show_title_screen() {
+    clear_screen();
+    const char *name;
+    switch (player.graphics_mode) {
+    case 0: name = "market.ttn"; break;
+    case 1: name = "market.tti"; break;
+    case 2: name = "market.ttc"; break;
+    default: return;
+    }
+    FileHandle file;
+    file_init(&file, name);
+    if (file_open(&file, FILE_READ, 1, 0) != 0) {
+        report_error(0, "Error [42] - Can't locate title screen file (%s).", name);
+        return;
+    }
+    char line[DISPLAY_LINE_LIMIT + 3];
+    while (read_text_line(file.stream, line, DISPLAY_LINE_LIMIT) >= 0) {
+        put_text("%s", line);
+        if (key_waiting()) {
+            get_key();
+            break;
+        }
+    }
+    file_close(&file);
+}

@@ -1,0 +1,102 @@
+// The top-ten bulletin: the richest players of market.plr, for the board to show.
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+#include "common/file_access.h"
+#include "common/player_file.h"
+#include "market/session/session.h"
+#include "market/session/session_end.h"
+
+void top_ten_clear(TopTen *table) {
+    for (int i = 0; i < TOP_TEN_SLOTS; i++) {
+        table->net_worth[i] = -1;
+        table->position[i] = 0;
+    }
+}
+
+void top_ten_offer(TopTen *table, int32_t net_worth, int32_t position) {
+    if (net_worth <= table->net_worth[9])
+        return;
+    table->net_worth[10] = net_worth;
+    table->position[10] = position;
+    // Passes from slot 9 down, swapping only on strictly greater, so ties keep file order
+    // and whatever ends in slot 10 drops out.
+    int swapped;
+    do {
+        swapped = 0;
+        for (int i = 9; i >= 0; i--) {
+            if (table->net_worth[i + 1] > table->net_worth[i]) {
+                int32_t worth = table->net_worth[i];
+                int32_t where = table->position[i];
+                table->net_worth[i] = table->net_worth[i + 1];
+                table->position[i] = table->position[i + 1];
+                table->net_worth[i + 1] = worth;
+                table->position[i + 1] = where;
+                swapped = 1;
+            }
+        }
+    } while (swapped);
+}
+
+static void rank_players(int fd, TopTen *table) {
+    static Player record;
+    for (;;) {
+        int32_t position = file_tell(fd);
+        if (read_player(fd, &record) != PLAYER_FILE_SIZE)
+            return;
+        top_ten_offer(table, record.net_worth, position);
+    }
+}
+
+static void bulletin_write(FILE *out, int players_fd, const TopTen *table) {
+    std::fputs("\n", out);
+    std::fputs("\n", out);
+    std::fputs("         T H E   Z O D O D I V U Z A   S T O C K   E X C H A N G E\n", out);
+    std::fputs("                        T O P   1 0   T Y C O O N S\n", out);
+    std::fputs("\n", out);
+    std::fputs("\n", out);
+    time_t now = time(nullptr);
+    char stamp[32];
+    struct tm local;
+    if (localtime_r(&now, &local) == nullptr || asctime_r(&local, stamp) == nullptr)
+        stamp[0] = '\0';
+    std::fprintf(out, "                  Last updated: %s", stamp);
+    std::fputs("\n", out);
+    std::fputs("                Player Name                   Net Worth  \n", out);
+    std::fputs("     -----------------------------------------------------------------\n", out);
+    static Player record;
+    for (int i = 0; i < 10; i++) {
+        if (table->net_worth[i] == -1)
+            continue;
+        if (lseek(players_fd, table->position[i], SEEK_SET) == table->position[i] &&
+            read_player(players_fd, &record) == PLAYER_FILE_SIZE) {
+            std::fprintf(out, "       %.*s", NAME_SIZE - 1, record.name);
+            std::fprintf(out, "        %8ld", (long)record.net_worth);
+        }
+        std::fputs("\n", out);
+    }
+}
+
+int write_top_ten_bulletin() {
+    TopTen table;
+    top_ten_clear(&table);
+    FileHandle players;
+    file_init(&players, "market.plr");
+    if (file_open(&players, FILE_READ, 1, 1) != 0)
+        return -1;
+    rank_players(players.fd, &table);
+
+    int rc = -1;
+    if (config.bulletin_file[0] != '\0') {
+        FileHandle bulletin;
+        file_init(&bulletin, config.bulletin_file);
+        if (file_open(&bulletin, FILE_REWRITE, 0, 1) == 0) {
+            bulletin_write(bulletin.stream, players.fd, &table);
+            rc = 0;
+            file_close(&bulletin);
+        }
+    }
+    file_close(&players);
+    return rc;
+}
