@@ -77,6 +77,7 @@ void show_market_row(int company) {
 
 void show_market_table() {
     show_section_bar("THE VANTRELIUM STOCK EXCHANGE", 0);
+    set_cursor(0, 1);                        // where the bar's line end left it, bar or not
     show_column_header();
     for (int i = 0; i < COMPANY_COUNT; i++) show_market_row(i);
 }
