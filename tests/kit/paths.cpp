@@ -1,0 +1,78 @@
+#include "tests/kit/paths.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <climits>
+#include <ftw.h>
+#include <unistd.h>
+
+namespace kit {
+
+static std::string parent_of(const std::string &path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string build_dir() {
+    const char *env = std::getenv("VTX_BUILD_DIR");
+    if (env != nullptr && *env != '\0') return env;
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return ".";
+    exe[n] = '\0';
+    return parent_of(parent_of(exe));
+}
+
+std::string market_program() { return build_dir() + "/market"; }
+std::string timectl_program() { return build_dir() + "/timectl"; }
+std::string probe_program() { return build_dir() + "/tests/door_probe"; }
+
+std::string source_dir() {
+    const char *env = std::getenv("VTX_SOURCE_DIR");
+    if (env != nullptr && *env != '\0') return env;
+    return parent_of(build_dir());
+}
+
+TempDir::TempDir(const char *prefix) {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    std::string buffer = pattern;
+    if (mkdtemp(&buffer[0]) != nullptr) path_ = buffer;
+}
+
+TempDir::~TempDir() {
+    if (!path_.empty() && !keep_) remove_tree(path_);
+}
+
+int write_file(const std::string &path, const std::string &text) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return -1;
+    int rc = std::fwrite(text.data(), 1, text.size(), f) == text.size() ? 0 : -1;
+    if (std::fclose(f) != 0) rc = -1;
+    return rc;
+}
+
+std::string read_file(const std::string &path, bool *ok) {
+    std::string text;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (ok != nullptr) *ok = f != nullptr;
+    if (f == nullptr) return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    if (std::ferror(f) && ok != nullptr) *ok = false;
+    std::fclose(f);
+    return text;
+}
+
+static int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
+    return std::remove(path);
+}
+
+int remove_tree(const std::string &path) {
+    return nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+}  // namespace kit
