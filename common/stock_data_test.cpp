@@ -124,7 +124,7 @@ TEST_F(StockData, FileHeldByAWriterIsBusyNotMissing) {
 
 TEST_F(StockData, SaveCreatesTheFileAndReadsBackEveryByte) {
     fill_image(&a_, 1);
-    market = a_;
+    memcpy(&market, &a_, sizeof market);
     EXPECT_EQ(STOCK_OK, write_stock_data());
     EXPECT_EQ(image_bytes(a_), file_bytes("market.dat"));
     struct stat status;
@@ -133,7 +133,7 @@ TEST_F(StockData, SaveCreatesTheFileAndReadsBackEveryByte) {
     EXPECT_TRUE(other_files().empty());
 
     fill_image(&b_, 5000);
-    market = b_;
+    memcpy(&market, &b_, sizeof market);
     EXPECT_EQ(STOCK_OK, write_stock_data());
     memset(&market, 0, sizeof market);
     EXPECT_EQ(STOCK_OK, read_stock_data());
@@ -218,7 +218,7 @@ TEST_F(StockData, ReadersDuringSavesNeverSeeAShortFile) {
     if (saver == 0) {
         int failures = 0;
         for (int i = 0; i < saves; i++) {
-            market = (i % 2) ? a_ : b_;
+            memcpy(&market, (i % 2) ? &a_ : &b_, sizeof market);
             while (write_stock_data() != STOCK_OK)     // busy while the reader holds it
                 if (++failures > 1000000)
                     _exit(1);
