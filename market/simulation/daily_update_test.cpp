@@ -47,6 +47,9 @@ class DailyUpdate : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = market;
+        reset();
+    }
+    static void reset() {
         memset(&market, 0, sizeof market);
         strcpy(market.last_update, "Mar 04 2024");
         market.general_trend = 4;
@@ -164,37 +167,31 @@ TEST(Drift, StaysWithinBoundsAndUsesOneRandPerCall) {
     EXPECT_EQ(rand(), after_one);
 }
 
-TEST_F(DailyUpdate, OptionCapWithoutFloorBelowTheConversionPrice) {
-    Company *c = company(6, SPECULATIVE, 15, 23, 0, 0);
-    c->conversion_price = 40;
-    update_market_on("Mar 05 2024", true);
-    EXPECT_EQ(23, c->price[COMMON][0]);
-    EXPECT_EQ(11, c->price[OPTIONS][0]);
-}
-
-TEST_F(DailyUpdate, OptionFloorWinsOverTheCap) {
-    Company *c = company(6, SPECULATIVE, 10, 60, 0, 0);
-    c->conversion_price = 40;
-    update_market_on("Mar 05 2024", true);
-    EXPECT_EQ(20, c->price[OPTIONS][0]);
-
-    // Floor above the cap: common 100, conversion 10 gives a floor of 90 over a cap of 50.
-    c = company(7, SPECULATIVE, 70, 100, 0, 0);
-    c->conversion_price = 10;
-    update_market_on("Mar 06 2024", true);
-    EXPECT_EQ(90, c->price[OPTIONS][0]);
-}
-
-TEST_F(DailyUpdate, PreferredAndBondsAreTiedToCommon) {
-    Company *c = company(3, SPECULATIVE, 0, 50, 40, 200);
-    update_market_on("Mar 05 2024", true);
-    EXPECT_EQ(50, c->price[PREFERRED][0]);
-    EXPECT_EQ(250, c->price[BONDS][0]);
-
-    Company *d = company(4, SPECULATIVE, 0, 50, 60, 300);   // already above: untouched
-    update_market_on("Mar 06 2024", true);
-    EXPECT_EQ(60, d->price[PREFERRED][0]);
-    EXPECT_EQ(300, d->price[BONDS][0]);
+// Speculative company at general trend 4 and trends 3: no step, so only the ties act.
+TEST_F(DailyUpdate, TiesToTheCommonPrice) {
+    const struct {
+        const char *what;
+        int options, common, preferred, bonds, conversion;
+        int options_after, preferred_after, bonds_after;
+    } cases[] = {
+        {"cap, no floor below the conversion price", 15, 23, 0, 0, 40, 11, 0, 0},
+        {"floor raises a capped option", 10, 60, 0, 0, 40, 20, 0, 0},
+        {"floor wins over the cap", 70, 100, 0, 0, 10, 90, 0, 0},
+        {"floor at exactly the conversion price", 3, 40, 0, 0, 40, 3, 0, 0},
+        {"option between floor and cap stays", 25, 60, 0, 0, 40, 25, 0, 0},
+        {"preferred and bonds raised", 0, 50, 40, 200, 0, 0, 50, 250},
+        {"preferred and bonds above stay", 0, 50, 60, 300, 0, 0, 60, 300},
+    };
+    for (const auto &t : cases) {
+        reset();
+        Company *c = company(6, SPECULATIVE, t.options, t.common, t.preferred, t.bonds);
+        c->conversion_price = (int16_t)t.conversion;
+        update_market_on("Mar 05 2024", true);
+        EXPECT_EQ(t.common, c->price[COMMON][0]) << t.what;
+        EXPECT_EQ(t.options_after, c->price[OPTIONS][0]) << t.what;
+        EXPECT_EQ(t.preferred_after, c->price[PREFERRED][0]) << t.what;
+        EXPECT_EQ(t.bonds_after, c->price[BONDS][0]) << t.what;
+    }
 }
 
 TEST_F(DailyUpdate, NoTiesWithoutCommon) {

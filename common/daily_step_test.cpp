@@ -1,0 +1,383 @@
+#include "common/daily_step.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <ftw.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <unistd.h>
+#include <vector>
+
+#include "common/default_market.h"
+#include "common/market_file.h"
+#include "common/player_file.h"
+#include "common/records.h"
+
+namespace {
+
+class StepDir {
+public:
+    StepDir() {
+        if (getcwd(old_, sizeof old_) == nullptr)
+            old_[0] = '\0';
+        snprintf(dir_, sizeof dir_, "/tmp/vtx-step-XXXXXX");
+        if (mkdtemp(dir_) == nullptr || chdir(dir_) != 0)
+            ADD_FAILURE() << "no temporary directory";
+    }
+    ~StepDir() {
+        if (old_[0] && chdir(old_) != 0)
+            ADD_FAILURE() << "cannot go back to " << old_;
+        nftw(dir_, remove_one, 8, FTW_DEPTH | FTW_PHYS);
+    }
+
+private:
+    static int remove_one(const char *path, const struct stat *, int, struct FTW *) {
+        return remove(path);
+    }
+    char old_[PATH_MAX];
+    char dir_[PATH_MAX];
+};
+
+std::vector<unsigned char> bytes_of(const char *path) {
+    std::vector<unsigned char> bytes;
+    FILE *f = fopen(path, "rb");
+    if (f == nullptr)
+        return bytes;
+    int c;
+    while ((c = fgetc(f)) != EOF)
+        bytes.push_back((unsigned char)c);
+    fclose(f);
+    return bytes;
+}
+
+// Every call of the stand-in update leaves one byte in updates.log ('P' with prices moved,
+// 'F' for a fresh market), so calls from several processes can be counted afterwards.
+void log_call(char what) {
+    int fd = open("updates.log", O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd >= 0) {
+        if (write(fd, &what, 1) != 1)
+            ADD_FAILURE() << "updates.log";
+        close(fd);
+    }
+}
+
+// A recognisable day's move: IGM's common rises by exactly 1 and the stock is flagged as
+// split, so every player's IGM holding doubles once per step.
+int test_update(const char *today, bool move_prices) {
+    Company *igm = &market.companies[0];
+    if (move_prices) {
+        igm->price[COMMON][0] = (int16_t)(igm->price[COMMON][0] + 1);
+        igm->split_flag = 1;
+    }
+    snprintf(market.last_update, DATE_SIZE, "%s", today);
+    log_call(move_prices ? 'P' : 'F');
+    return 0;
+}
+
+std::string calls() {
+    std::vector<unsigned char> b = bytes_of("updates.log");
+    return std::string(b.begin(), b.end());
+}
+
+Player make_player(const char *name, const char *last_played, int32_t igm_common) {
+    Player p;
+    memset(&p, 0, sizeof p);
+    snprintf(p.name, sizeof p.name, "%s", name);
+    snprintf(p.last_played, sizeof p.last_played, "%s", last_played);
+    snprintf(p.last_traded, sizeof p.last_traded, "%s", last_played);
+    p.cash = 2000;
+    p.holdings[0].held[COMMON] = igm_common;
+    return p;
+}
+
+void write_players(const std::vector<Player> &players) {
+    int fd = open("market.plr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    for (const Player &p : players)
+        ASSERT_EQ(PLAYER_FILE_SIZE, write_player(fd, &p));
+    close(fd);
+}
+
+std::vector<Player> read_players() {
+    std::vector<Player> players;
+    int fd = open("market.plr", O_RDONLY);
+    if (fd < 0)
+        return players;
+    Player p;
+    while (read_player(fd, &p) == PLAYER_FILE_SIZE)
+        players.push_back(p);
+    close(fd);
+    return players;
+}
+
+// The built-in market dated `date`, saved as market.dat; IGM's common at 145.
+void save_market_dated(const char *date) {
+    set_default_market();
+    snprintf(market.last_update, DATE_SIZE, "%s", date);
+    ASSERT_EQ(0, write_stock_data());
+}
+
+Market stored_market() {
+    Market saved = market, stored;
+    memset(&stored, 0, sizeof stored);
+    if (read_stock_data() == 0)
+        stored = market;
+    market = saved;
+    return stored;
+}
+
+class DailyStep : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = market; }
+    void TearDown() override { market = saved_; }
+    Market saved_;
+};
+
+TEST_F(DailyStep, NewDayMovesSavesAndRewritesThePlayers) {
+    StepDir dir;
+    save_market_dated("Mar 05 2024");
+    write_players({make_player("A", "Mar 05 2024", 10), make_player("B", "Mar 01 2024", 3)});
+    set_default_market();
+    char previous[DATE_SIZE] = "";
+    EXPECT_EQ(DAILY_STEPPED, daily_step_waiting("Mar 06 2024", test_update, previous, 500));
+    EXPECT_EQ("P", calls());
+    EXPECT_STREQ("Mar 05 2024", previous);
+    EXPECT_STREQ("Mar 06 2024", market.last_update);
+    Market stored = stored_market();
+    EXPECT_STREQ("Mar 06 2024", stored.last_update);
+    EXPECT_EQ(146, stored.companies[0].price[COMMON][0]);
+    std::vector<Player> players = read_players();
+    ASSERT_EQ(2u, players.size());
+    EXPECT_EQ(20, players[0].holdings[0].held[COMMON]);
+    EXPECT_EQ(6, players[1].holdings[0].held[COMMON]);
+    EXPECT_EQ(1, players[0].holdings[0].split_count);
+}
+
+TEST_F(DailyStep, MarketAlreadyMovedTodayIsAdoptedNotMovedAgain) {
+    StepDir dir;
+    save_market_dated("Mar 06 2024");
+    std::vector<unsigned char> before = bytes_of("market.dat");
+    write_players({make_player("A", "Mar 05 2024", 10)});
+    std::vector<unsigned char> players_before = bytes_of("market.plr");
+    memset(&market, 0, sizeof market);   // the session's stale image
+    strcpy(market.last_update, "Mar 05 2024");
+    EXPECT_EQ(DAILY_CURRENT, daily_step_waiting("Mar 06 2024", test_update, nullptr, 500));
+    EXPECT_EQ("", calls());
+    EXPECT_STREQ("Mar 06 2024", market.last_update);
+    EXPECT_STREQ("IGM", market.companies[0].symbol);
+    EXPECT_EQ(before, bytes_of("market.dat"));
+    EXPECT_EQ(players_before, bytes_of("market.plr"));
+}
+
+// A session that started before midnight still has yesterday as its date: it must neither move
+// the market that another copy moved today nor date it back.
+TEST_F(DailyStep, SessionFromBeforeMidnightNeverStampsTheMarketBack) {
+    StepDir dir;
+    save_market_dated("Mar 01 2024");   // a later month than the session's date, too
+    std::vector<unsigned char> before = bytes_of("market.dat");
+    write_players({make_player("A", "Feb 28 2024", 10)});
+    std::vector<unsigned char> players_before = bytes_of("market.plr");
+    EXPECT_EQ(DAILY_CURRENT, daily_step_waiting("Feb 29 2024", test_update, nullptr, 500));
+    EXPECT_EQ("", calls());
+    EXPECT_EQ(before, bytes_of("market.dat"));
+    EXPECT_EQ(players_before, bytes_of("market.plr"));
+    EXPECT_STREQ("Mar 01 2024", market.last_update);
+}
+
+TEST_F(DailyStep, UnreadableDateCountsAsOld) {
+    StepDir dir;
+    save_market_dated("??? 99 9999");
+    EXPECT_EQ(DAILY_PLAYERS_KEPT, daily_step_waiting("Mar 06 2024", test_update, nullptr, 100));
+    EXPECT_EQ("P", calls());
+    EXPECT_STREQ("Mar 06 2024", stored_market().last_update);
+}
+
+TEST_F(DailyStep, FirstRunMakesTheMarketWithoutMovingPrices) {
+    StepDir dir;
+    char previous[DATE_SIZE] = "";
+    EXPECT_EQ(DAILY_FRESH, daily_step_waiting("Mar 06 2024", test_update, previous, 100));
+    EXPECT_EQ("F", calls());
+    EXPECT_STREQ("Jan 01 1900", previous);
+    Market stored = stored_market();
+    EXPECT_STREQ("Mar 06 2024", stored.last_update);
+    EXPECT_EQ(145, stored.companies[0].price[COMMON][0]);
+    EXPECT_EQ(0, stored.companies[0].split_flag);
+    // The next copy the same day finds it current.
+    EXPECT_EQ(DAILY_CURRENT, daily_step_waiting("Mar 06 2024", test_update, nullptr, 100));
+    EXPECT_EQ("F", calls());
+}
+
+TEST_F(DailyStep, MissingPlayerFileKeepsTheMovedMarket) {
+    StepDir dir;
+    save_market_dated("Mar 05 2024");
+    EXPECT_EQ(DAILY_PLAYERS_KEPT, daily_step_waiting("Mar 06 2024", test_update, nullptr, 100));
+    EXPECT_EQ(146, stored_market().companies[0].price[COMMON][0]);
+}
+
+TEST_F(DailyStep, BusyLockLeavesEverythingAsItWas) {
+    StepDir dir;
+    save_market_dated("Mar 05 2024");
+    int ready[2], release[2];
+    ASSERT_EQ(0, pipe(ready));
+    ASSERT_EQ(0, pipe(release));
+    fflush(nullptr);
+    pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        close(release[1]);
+        int fd = open("market.lck", O_RDWR | O_CREAT, 0600);
+        struct flock record;
+        memset(&record, 0, sizeof record);
+        record.l_type = F_WRLCK;
+        record.l_whence = SEEK_SET;
+        char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && fcntl(fd, F_SETLK, &record) == 0 ? 'y' : 'n';
+        if (write(ready[1], &ok, 1) != 1)
+            _exit(2);
+        char c;
+        while (read(release[0], &c, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char ok = 'n';
+    ASSERT_EQ(1, read(ready[0], &ok, 1));
+    ASSERT_EQ('y', ok);
+    memset(&market, 0x11, sizeof market);
+    Market before = market;
+    EXPECT_EQ(DAILY_BUSY, daily_step_waiting("Mar 06 2024", test_update, nullptr, 50));
+    close(release[1]);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(0, memcmp(&before, &market, sizeof market));
+    EXPECT_EQ("", calls());
+    EXPECT_STREQ("Mar 05 2024", stored_market().last_update);
+}
+
+TEST_F(DailyStep, ShortMarketFileIsUnreadable) {
+    StepDir dir;
+    save_market_dated("Mar 05 2024");
+    ASSERT_EQ(0, truncate("market.dat", MARKET_FILE_SIZE - 1));
+    EXPECT_EQ(DAILY_UNREADABLE, daily_step_waiting("Mar 06 2024", test_update, nullptr, 50));
+    EXPECT_EQ("", calls());
+    EXPECT_EQ((size_t)MARKET_FILE_SIZE - 1, bytes_of("market.dat").size());
+}
+
+// The market cannot be saved (a full disk, played by a file-size limit in a child): the
+// players must not be rewritten for a day market.dat does not show.
+TEST_F(DailyStep, FailedSaveLeavesThePlayersAlone) {
+    StepDir dir;
+    save_market_dated("Mar 05 2024");
+    write_players({make_player("A", "Mar 05 2024", 10)});
+    std::vector<unsigned char> players_before = bytes_of("market.plr");
+    std::vector<unsigned char> market_before = bytes_of("market.dat");
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int rc = daily_step_waiting("Mar 06 2024", test_update, nullptr, 100);
+        _exit(rc == DAILY_NOT_SAVED && market.companies[0].price[COMMON][0] == 146 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(players_before, bytes_of("market.plr"));
+    EXPECT_EQ(market_before, bytes_of("market.dat"));
+}
+
+// The units that come back during the rewrite (a dropped player's shares, matured bonds)
+// reach market.dat too, not only the image in memory.
+TEST_F(DailyStep, ReturnedUnitsAreSaved) {
+    StepDir dir;
+    set_default_market();
+    strcpy(market.last_update, "Feb 29 2024");
+    market.companies[0].available[COMMON] -= 60;   // 10 held by each, doubled by the split
+    market.companies[3].available[BONDS] -= 7;
+    ASSERT_EQ(0, write_stock_data());
+    Player gone = make_player("GONE", "Jan 02 2024", 10);
+    Player kept = make_player("KEPT", "Feb 29 2024", 20);
+    kept.holdings[3].held[BONDS] = 7;
+    write_players({gone, kept});
+    EXPECT_EQ(DAILY_STEPPED, daily_step_waiting("Mar 06 2024", test_update, nullptr, 500));
+    Market stored = stored_market();
+    EXPECT_EQ(2000000 - 60 + 20, stored.companies[0].available[COMMON]);
+    EXPECT_EQ(1000, stored.companies[3].available[BONDS]);
+    std::vector<Player> players = read_players();
+    ASSERT_EQ(1u, players.size());
+    EXPECT_EQ(40, players[0].holdings[0].held[COMMON]);
+    EXPECT_EQ(0, players[0].holdings[3].held[BONDS]);
+    EXPECT_EQ(2000 + 7 * 1000 + 40 * 146 / 50, players[0].cash);
+}
+
+// Several copies of the game start on a new day at the same moment: the day is applied exactly
+// once and every player record survives whole.
+TEST_F(DailyStep, CopiesStartedTogetherStepExactlyOnce) {
+    StepDir dir;
+    save_market_dated("Mar 05 2024");
+    std::vector<Player> players;
+    for (int i = 0; i < 200; i++)
+        players.push_back(make_player(("PLAYER " + std::to_string(i)).c_str(), "Mar 05 2024", i));
+    write_players(players);
+
+    const int copies = 8;
+    int gate[2];
+    ASSERT_EQ(0, pipe(gate));
+    std::vector<pid_t> pids;
+    fflush(nullptr);
+    for (int n = 0; n < copies; n++) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(gate[1]);
+            char c;
+            while (read(gate[0], &c, 1) > 0) {
+            }
+            set_default_market();   // each copy read yesterday's market at its start
+            int rc = daily_step_waiting("Mar 06 2024", test_update, nullptr, 20000);
+            bool moved_once = market.companies[0].price[COMMON][0] == 146;
+            _exit(moved_once ? rc + 10 : 99);
+        }
+        pids.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);   // all copies go at once
+    int stepped = 0, current = 0;
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        int rc = WEXITSTATUS(status) - 10;
+        if (rc == DAILY_STEPPED)
+            stepped++;
+        else if (rc == DAILY_CURRENT)
+            current++;
+        else
+            ADD_FAILURE() << "a copy ended with " << rc;
+    }
+    EXPECT_EQ(1, stepped);
+    EXPECT_EQ(copies - 1, current);
+    EXPECT_EQ("P", calls());
+    Market stored = stored_market();
+    EXPECT_EQ(146, stored.companies[0].price[COMMON][0]);
+    EXPECT_STREQ("Mar 06 2024", stored.last_update);
+    std::vector<Player> after = read_players();
+    ASSERT_EQ(players.size(), after.size());
+    for (size_t i = 0; i < after.size(); i++) {
+        EXPECT_STREQ(players[i].name, after[i].name);
+        EXPECT_EQ(2 * (int32_t)i, after[i].holdings[0].held[COMMON]) << i;
+        EXPECT_EQ(1, after[i].holdings[0].split_count) << i;
+    }
+    EXPECT_EQ(players.size() * PLAYER_FILE_SIZE, bytes_of("market.plr").size());
+}
+
+}  // namespace
