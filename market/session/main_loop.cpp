@@ -67,7 +67,7 @@ static void input_password(char *buffer) {
 }
 
 // The password question behind Ctrl-E. The typed password is never shown or logged.
-static void editor_password() {
+void ask_editor_password() {
     set_cursor(0, 23);
     clear_line();
     put_text(ESC "[0;37;40m  Enter password: ");
@@ -174,7 +174,7 @@ static void run_main_item(int item) {
             if (editor_access) {
                 mark_menu_item(0, MENU_COLUMN, MENU_FIRST_ROW + item);
                 int remembered = item;
-                editor_password();
+                ask_editor_password();
                 item = remembered;
             }
             break;

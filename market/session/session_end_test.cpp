@@ -268,6 +268,8 @@ TEST_F(SessionSave, AMarketMovedOnByAnotherCopyIsNotOverwrittenAndTheRecordCatch
     memcpy(newer.last_update, "Apr 01 2005", DATE_SIZE);
     newer.companies[2].crash_flag[COMMON] = 1;
     newer.companies[5].split_flag = 1;
+    newer.companies[0].price[BONDS][0] = 900;
+    newer.companies[0].bond_value = 1000;
     write_market_file(newer);
     std::string before = read_whole_file("market.dat");
 
@@ -292,7 +294,7 @@ TEST_F(SessionSave, AMarketMovedOnByAnotherCopyIsNotOverwrittenAndTheRecordCatch
     EXPECT_EQ(22, r.holdings[5].held[COMMON]);
     EXPECT_EQ(1, r.holdings[5].split_count);
     EXPECT_EQ(0, r.holdings[0].held[BONDS]);
-    EXPECT_GT(r.cash, cash);
+    EXPECT_EQ(cash + 2 * 1000, r.cash);
 }
 
 TEST_F(SessionSave, AnOlderStoredMarketIsOverwritten) {
