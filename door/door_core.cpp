@@ -1,0 +1,305 @@
+#include "door/door_core.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+
+#include "door/cp437_utf8.h"
+#include "door/opendoor.h"
+
+DoorSession door;
+
+static long write_calls;        // over the whole process: the figure benchmarks read
+static unsigned session_serial;
+
+constexpr int64_t TIME_LOW_MS      = 5 * 60 * 1000;   // the five-minute warning
+constexpr int64_t TIME_UP_REPEAT_MS = 60 * 1000;      // time-up again while the game reads
+constexpr int64_t LONGEST_WAIT_MS  = 60 * 1000;       // a wait looks at the clock this often
+
+long od_write_calls() { return write_calls; }
+unsigned od_session_serial() { return session_serial; }
+
+int64_t door_now_ms() {
+    if (door.transport == DOOR_TEST)
+        return door.test_clock_ms;
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+void door_open(int transport, int in_fd, int out_fd, int telnet) {
+    door.transport = transport;
+    door.in_fd = in_fd;
+    door.out_fd = out_fd;
+    door.utf8 = 0;
+    door.double_iac = telnet;
+    door.carrier_lost = 0;
+    door.write_failed = 0;
+    key_filter_init(&door.filter, telnet);
+    door.queue_head = 0;
+    door.queue_length = 0;
+    door.output_length = 0;
+    door.test_input.clear();
+    door.test_output.clear();
+    door.test_slept_ms = 0;
+    door.test_clock_ms = 0;
+    door.start_ms = door_now_ms();
+    door.last_key_ms = door.start_ms;
+    door.last_arrival_ms = door.start_ms;
+    door.low_warned = 0;
+    door.next_time_up_ms = door.start_ms;
+    session_serial++;
+}
+
+// Sends bytes as they are; returns 0, or -1 when the connection failed.
+static int door_write_all(const unsigned char *bytes, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n;
+        write_calls++;
+        if (door.transport == DOOR_SOCKET)
+            n = send(door.out_fd, bytes + done, length - done, MSG_NOSIGNAL);
+        else
+            n = write(door.out_fd, bytes + done, length - done);
+        if (n > 0) {
+            done += (size_t)n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR && !door_hangup_signalled())
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !door_hangup_signalled()) {
+            // The board left the descriptor non-blocking: wait until it takes more.
+            struct pollfd pfd = {door.out_fd, POLLOUT, 0};
+            if (poll(&pfd, 1, 1000) >= 0 && !(pfd.revents & (POLLERR | POLLHUP | POLLNVAL)))
+                continue;
+        }
+        return -1;
+    }
+    return 0;
+}
+
+void door_flush() {
+    size_t length = door.output_length;
+    door.output_length = 0;
+    if (length == 0)
+        return;
+    if (door.transport == DOOR_TEST) {
+        write_calls++;
+        door.test_output.append((const char *)door.output, length);
+        return;
+    }
+    if (door.transport == DOOR_NO_SESSION || door.write_failed)
+        return;
+    if (door_write_all(door.output, length) != 0) {
+        door.write_failed = 1;
+        door.carrier_lost = 1;
+    }
+}
+
+static void door_put_byte(unsigned char c) {
+    if (DOOR_OUTPUT_SIZE - door.output_length < 4)
+        door_flush();
+    if (door.utf8) {
+        door.output_length += cp437_to_utf8(c, door.output + door.output_length);
+        return;
+    }
+    door.output[door.output_length++] = c;
+    if (c == 255 && door.double_iac)
+        door.output[door.output_length++] = c;
+}
+
+void door_output(const char *text, size_t length) {
+    if (door.transport == DOOR_NO_SESSION)
+        return;
+    for (size_t i = 0; i < length; i++)
+        door_put_byte((unsigned char)text[i]);
+}
+
+static void door_queue_push(const unsigned char *keys, size_t count) {
+    for (size_t i = 0; i < count && door.queue_length < DOOR_QUEUE_SIZE; i++) {
+        door.queue[(door.queue_head + door.queue_length) % DOOR_QUEUE_SIZE] = keys[i];
+        door.queue_length++;
+    }
+}
+
+int door_queue_pop() {
+    int c = door.queue[door.queue_head];
+    door.queue_head = (door.queue_head + 1) % DOOR_QUEUE_SIZE;
+    door.queue_length--;
+    return c;
+}
+
+void door_queue_drop(size_t count) {
+    while (count-- > 0 && door.queue_length > 0)
+        door_queue_pop();
+}
+
+int door_queue_peek(size_t index) {
+    return door.queue[(door.queue_head + index) % DOOR_QUEUE_SIZE];
+}
+
+// Runs received bytes through the key filter into the queue; returns the keys added.
+static size_t door_receive(const unsigned char *bytes, size_t length) {
+    unsigned char keys[DOOR_QUEUE_SIZE];
+    size_t count = key_filter_feed(&door.filter, bytes, length, keys);
+    door_queue_push(keys, count);
+    door.last_arrival_ms = door_now_ms();
+    if (count > 0)
+        door.last_key_ms = door.last_arrival_ms;
+    return count;
+}
+
+static size_t door_pump_memory(int64_t timeout_ms, int hang_up_when_empty) {
+    size_t room = DOOR_QUEUE_SIZE - door.queue_length;
+    if (!door.test_input.empty() && room > 0) {
+        size_t take = door.test_input.size() < room ? door.test_input.size() : room;
+        size_t added = door_receive((const unsigned char *)door.test_input.data(), take);
+        door.test_input.erase(0, take);
+        return added;
+    }
+    if (!door.test_input.empty())
+        return 0;
+    if (hang_up_when_empty && timeout_ms != 0)
+        door.carrier_lost = 1;
+    else if (timeout_ms > 0)
+        door.test_clock_ms += timeout_ms;
+    return 0;
+}
+
+size_t door_pump(int64_t timeout_ms, int hang_up_when_empty) {
+    if (door.transport == DOOR_NO_SESSION)
+        return 0;
+    if (timeout_ms > 0)
+        door_flush();
+    if (door.transport == DOOR_TEST)
+        return door_pump_memory(timeout_ms, hang_up_when_empty);
+    if (door.carrier_lost)
+        return 0;
+    if (door_hangup_signalled()) {
+        door.carrier_lost = 1;
+        return 0;
+    }
+
+    struct pollfd fds[2];
+    int count = 0, input = -1, signal = -1;
+    size_t room = DOOR_QUEUE_SIZE - door.queue_length;
+    if (room > 0) {
+        input = count;
+        fds[count++] = {door.in_fd, POLLIN, 0};
+    }
+    if (door_signal_fd() >= 0) {
+        signal = count;
+        fds[count++] = {door_signal_fd(), POLLIN, 0};
+    }
+    if (timeout_ms > LONGEST_WAIT_MS)
+        timeout_ms = LONGEST_WAIT_MS;
+    int ready = poll(fds, (nfds_t)count, (int)timeout_ms);
+    if (ready <= 0) {
+        if (door_hangup_signalled())
+            door.carrier_lost = 1;
+        return 0;
+    }
+    if (signal >= 0 && fds[signal].revents) {
+        door_signal_drain();
+        if (door_hangup_signalled()) {
+            door.carrier_lost = 1;
+            return 0;
+        }
+    }
+    if (input < 0 || fds[input].revents == 0)
+        return 0;
+    if (fds[input].revents & POLLNVAL) {
+        door.carrier_lost = 1;
+        return 0;
+    }
+    unsigned char bytes[DOOR_QUEUE_SIZE];
+    ssize_t n = read(door.in_fd, bytes, room);
+    if (n > 0)
+        return door_receive(bytes, (size_t)n);
+    if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+        door.carrier_lost = 1;   // end of input, or the connection broke
+    else if (door_hangup_signalled())
+        door.carrier_lost = 1;
+    return 0;
+}
+
+int door_due_event(int consume) {
+    if (door.transport == DOOR_NO_SESSION)
+        return DOOR_EVENT_NO_CARRIER;
+    int waiting = door.queue_length > 0;
+    if (!waiting && door.transport != DOOR_TEST && door_hangup_signalled())
+        door.carrier_lost = 1;
+    if (!waiting && door.carrier_lost)
+        return DOOR_EVENT_NO_CARRIER;
+
+    int64_t now = door_now_ms();
+    int64_t remaining = (int64_t)od_control.time_left * 60000 - (now - door.start_ms);
+    if (remaining <= 0) {
+        if (now >= door.next_time_up_ms) {
+            if (consume) {
+                door.next_time_up_ms = now + TIME_UP_REPEAT_MS;
+                door.low_warned = 1;
+            }
+            return DOOR_EVENT_TIME_UP;
+        }
+    } else if (remaining < TIME_LOW_MS && !door.low_warned) {
+        if (consume)
+            door.low_warned = 1;
+        return DOOR_EVENT_TIME_LOW;
+    }
+
+    int64_t idle_ms = (int64_t)od_control.inactivity_seconds * 1000;
+    if (!waiting && idle_ms > 0 && now - door.last_key_ms >= idle_ms) {
+        if (consume)
+            door.last_key_ms = now;
+        return DOOR_EVENT_INACTIVE;
+    }
+    return 0;
+}
+
+int64_t door_next_deadline_ms() {
+    int64_t now = door_now_ms();
+    int64_t wait = LONGEST_WAIT_MS;
+    int64_t remaining = (int64_t)od_control.time_left * 60000 - (now - door.start_ms);
+    if (remaining > 0) {
+        if (remaining < wait)
+            wait = remaining;
+        if (!door.low_warned && remaining - TIME_LOW_MS + 1 < wait)
+            wait = remaining - TIME_LOW_MS + 1;
+    } else if (door.next_time_up_ms - now < wait) {
+        wait = door.next_time_up_ms - now;
+    }
+    int64_t idle_ms = (int64_t)od_control.inactivity_seconds * 1000;
+    if (idle_ms > 0 && door.last_key_ms + idle_ms - now < wait)
+        wait = door.last_key_ms + idle_ms - now;
+    return wait < 1 ? 1 : wait;
+}
+
+int door_wait_key(int64_t timeout_ms) {
+    int64_t deadline = timeout_ms < 0 ? -1 : door_now_ms() + timeout_ms;
+    for (;;) {
+        int event = door_due_event(1);
+        if (event)
+            return event;
+        if (door.queue_length > 0)
+            return door_queue_pop();
+        int64_t wait = door_next_deadline_ms();
+        if (deadline >= 0) {
+            int64_t left = deadline - door_now_ms();
+            if (left <= 0) {
+                door_pump(0, 0);
+                event = door_due_event(1);
+                if (event)
+                    return event;
+                return door.queue_length > 0 ? door_queue_pop() : -1;
+            }
+            if (left < wait)
+                wait = left;
+        }
+        door_pump(wait, deadline < 0);
+    }
+}

@@ -1,0 +1,158 @@
+// Opening and closing the session: od_control, od_init, od_exit_session.
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "door/door_console.h"
+#include "door/door_core.h"
+#include "door/drop_file.h"
+#include "door/opendoor.h"
+
+static DoorControl door_control_defaults() {
+    DoorControl control;
+    memset(&control, 0, sizeof control);
+    control.handle = -1;
+    control.carrier_check_off = 1;
+    control.inactivity_seconds = 200;
+    control.page_seconds = 15;
+    snprintf(control.page_log_path, sizeof control.page_log_path, "%s", "page.log");
+    return control;
+}
+
+DoorControl od_control = door_control_defaults();
+
+static int exit_registered;
+
+// 1 when fd is an open stream socket.
+static int door_is_stream_socket(int fd) {
+    if (fd < 0)
+        return 0;
+    int type = 0;
+    socklen_t length = sizeof type;
+    return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+}
+
+[[noreturn]] static void door_start_failed(const char *what, const char *path) {
+    fprintf(stderr, "door: %s: %s\n", what, path[0] ? path : ".");
+    exit(1);
+}
+
+static void door_set_text(char *field, size_t size, const char *text) {
+    snprintf(field, size, "%s", text);
+}
+
+// The caller's name, level and time from the board's drop file; exits when there is none.
+static int door_read_drop_file(DropFileInfo *info) {
+    char found[DOOR_PATH_SIZE + 256];
+    const char *path = od_control.drop_file_path;
+    int format = drop_file_find(path, od_control.node, found, sizeof found);
+    if (format == DROP_NOT_FOUND)
+        door_start_failed("no drop file (DOOR32.SYS, DOOR.SYS or DORINFOn.DEF) found at", path);
+    int rc = drop_file_read(found, format, info);
+    if (rc == DROP_NOT_FOUND || rc == DROP_UNREADABLE)
+        door_start_failed("cannot read the drop file", found);
+    if (rc == DROP_NO_NAME)
+        door_start_failed("the drop file names no caller", found);
+    door_set_text(od_control.user_name, sizeof od_control.user_name, info->user_name);
+    door_set_text(od_control.bbs_name, sizeof od_control.bbs_name, info->bbs_name);
+    od_control.access_level = info->access_level;
+    od_control.time_left = info->time_left;
+    if (od_control.node <= 0 && info->node > 0)
+        od_control.node = info->node;
+    return 0;
+}
+
+// The sysop at the console: the passwd full name, else the login name.
+static void door_local_caller() {
+    const struct passwd *entry = getpwuid(getuid());
+    char name[256] = "";
+    if (entry && entry->pw_gecos && entry->pw_gecos[0]) {
+        snprintf(name, sizeof name, "%s", entry->pw_gecos);
+        char *comma = strchr(name, ',');
+        if (comma)
+            *comma = '\0';
+    }
+    char cleaned[DOOR_NAME_SIZE];
+    drop_file_clean_name(name, strlen(name), cleaned, sizeof cleaned, DROP_NAME_MAX);
+    if (!cleaned[0] && entry && entry->pw_name)
+        drop_file_clean_name(entry->pw_name, strlen(entry->pw_name), cleaned, sizeof cleaned,
+                             DROP_NAME_MAX);
+    if (!cleaned[0])
+        snprintf(cleaned, sizeof cleaned, "%s", "Sysop");
+    door_set_text(od_control.user_name, sizeof od_control.user_name, cleaned);
+    od_control.access_level = DOOR_LOCAL_ACCESS_LEVEL;
+    od_control.time_left = DOOR_LOCAL_TIME_LEFT;
+    char host[256] = "";
+    if (gethostname(host, sizeof host - 1) == 0) {
+        host[sizeof host - 1] = '\0';
+        drop_file_clean_name(host, strlen(host), od_control.bbs_name, sizeof od_control.bbs_name,
+                             DROP_NAME_MAX);
+    }
+}
+
+static void door_exit_at_exit() { od_exit_session(); }
+
+void od_init() {
+    int remote = od_control.mode == 2 || od_control.remote != 0;
+
+    if (door.transport == DOOR_TEST) {
+        // An in-memory session stays in memory; the caller's details come as in a real
+        // start, except that a remote test without a drop-file path keeps what it set.
+        if (remote) {
+            od_control.remote = 1;
+            DropFileInfo info;
+            if (od_control.drop_file_path[0])
+                door_read_drop_file(&info);
+        } else {
+            door_local_caller();
+        }
+        door.start_ms = door_now_ms();
+        door.last_key_ms = door.start_ms;
+        return;
+    }
+    if (door.transport != DOOR_NO_SESSION)
+        return;
+
+    if (remote) {
+        od_control.remote = 1;
+        DropFileInfo info;
+        door_read_drop_file(&info);
+        int fd = -1;
+        if (od_control.use_socket && door_is_stream_socket(od_control.handle))
+            fd = od_control.handle;
+        else if (od_control.handle < 0 && info.comm_type == 2 &&
+                 door_is_stream_socket(info.handle))
+            fd = info.handle;
+        door_signals_install(0);
+        if (fd >= 0) {
+            od_control.use_socket = 1;
+            od_control.handle = fd;
+            door_open(DOOR_SOCKET, fd, fd, 1);
+        } else {
+            od_control.use_socket = 0;
+            door_console_raw();   // a pty from the board; pipes stay as they are
+            door_open(DOOR_STDIO, STDIN_FILENO, STDOUT_FILENO, 0);
+        }
+    } else {
+        od_control.remote = 0;
+        door_local_caller();
+        door_signals_install(1);
+        door_console_raw();
+        door_open(DOOR_CONSOLE, STDIN_FILENO, STDOUT_FILENO, 0);
+        door.utf8 = door_locale_is_utf8();
+    }
+    if (!exit_registered) {
+        exit_registered = 1;
+        atexit(door_exit_at_exit);
+    }
+}
+
+void od_exit_session() {
+    door_flush();
+    door_console_restore();
+}

@@ -1,0 +1,267 @@
+#include "market/terminal/terminal.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/file_access.h"
+#include "door/opendoor.h"
+
+char line_buffer[LINE_BUFFER_SIZE];
+
+// The one-key buffer of key_waiting: 0 when empty. A key parked in an earlier door session
+// (an earlier test) is not this session's key.
+static unsigned char pending_key;
+static unsigned pending_session;
+
+static unsigned char *pending() {
+    if (pending_session != od_session_serial()) {
+        pending_session = od_session_serial();
+        pending_key = 0;
+    }
+    return &pending_key;
+}
+
+// Key bytes 128-255 read as a signed byte, so that the event bytes 255..252 are -1..-4
+// whatever the signedness of char.
+static int signed_key(int byte) {
+    byte &= 0xff;
+    return byte >= 128 ? byte - 256 : byte;
+}
+
+static int carrier_gone() {
+    return !od_control.carrier_check_off && !od_carrier();
+}
+
+// --- output
+
+int put_text(const char *format, ...) {
+    char local[1024];
+    va_list args;
+    va_start(args, format);
+    int length = vsnprintf(local, sizeof local, format, args);
+    va_end(args);
+    if (length < 0)
+        return length;
+    if (length == 0)
+        return 0;
+
+    char *text = local;
+    if ((size_t)length >= sizeof local) {
+        text = (char *)malloc((size_t)length + 1);
+        if (!text)
+            return -1;
+        va_start(args, format);
+        vsnprintf(text, (size_t)length + 1, format, args);
+        va_end(args);
+    }
+
+    size_t backspaces = 0;
+    for (int i = 0; i < length; i++)
+        if (text[i] == '\b')
+            backspaces++;
+    if (backspaces == 0) {
+        od_disp_emu(text, 1);
+    } else {
+        char *expanded = (char *)malloc((size_t)length + 2 * backspaces + 1);
+        if (expanded) {
+            size_t out = 0;
+            for (int i = 0; i < length; i++) {
+                expanded[out++] = text[i];
+                if (text[i] == '\b') {
+                    expanded[out++] = ' ';
+                    expanded[out++] = '\b';
+                }
+            }
+            expanded[out] = '\0';
+            od_disp_emu(expanded, 1);
+            free(expanded);
+        }
+    }
+    if (text != local)
+        free(text);
+    return 0;
+}
+
+void put_char(char c) {
+    char text[4] = {c, '\0', '\0', '\0'};
+    if (c == '\b') {
+        text[1] = ' ';
+        text[2] = '\b';
+    }
+    od_disp_emu(text, 1);
+}
+
+void erase_chars(int n) {
+    static const char ERASE[] = "\b \b";
+    char text[3 * 64 + 1];
+    while (n > 0) {
+        int count = n < 64 ? n : 64;
+        for (int i = 0; i < count; i++)
+            memcpy(text + 3 * i, ERASE, 3);
+        text[3 * count] = '\0';
+        od_disp_emu(text, 1);
+        n -= count;
+    }
+}
+
+void clear_screen() { od_clr_scr(); }
+void clear_line() { od_clr_line(); }
+void set_cursor(int column, int row) { od_set_cursor(row + 1, column + 1); }
+void sleep_seconds(int n) { od_sleep((int32_t)n * 1000); }
+
+int door_page() {
+    od_page();
+    return 1;
+}
+
+// --- input
+
+int get_menu_key() {
+    unsigned char *parked = pending();
+    if (*parked) {
+        int key = signed_key(*parked);
+        *parked = 0;
+        return key;
+    }
+    DoorInputEvent event;
+    while (!od_get_input(&event, -1, 2)) {
+    }
+    return signed_key(event.key_byte);
+}
+
+int get_key() {
+    if (carrier_gone())
+        return KEY_NO_CARRIER;
+    unsigned char *parked = pending();
+    int key;
+    if (*parked) {
+        key = *parked;
+        *parked = 0;
+    } else {
+        key = od_get_key(1);
+    }
+    if (carrier_gone())
+        return KEY_NO_CARRIER;
+    return signed_key(key);
+}
+
+int key_waiting() {
+    unsigned char *parked = pending();
+    if (*parked == 0) {
+        *parked = (unsigned char)od_get_key(0);
+        if (carrier_gone())
+            *parked = DOOR_EVENT_NO_CARRIER;
+    }
+    return *parked != 0;
+}
+
+// The marker string of an event key value, or nullptr for a typed key.
+static const char *event_marker(int key) {
+    switch (key) {
+    case KEY_NO_CARRIER:   return MARK_NO_CARRIER;
+    case KEY_NOT_ACTIVE:   return MARK_NOT_ACTIVE;
+    case KEY_TIME_WARNING: return MARK_TIME_WARNING;
+    case KEY_TIMEOUT:      return MARK_TIMEOUT;
+    default:               return nullptr;
+    }
+}
+
+void input_line(char *buffer) {
+    int length = 0;
+    buffer[0] = '\0';
+    for (;;) {
+        int key = get_key();
+        if (key == '\r' || key == '\n')
+            return;
+        if (key == '\b' || key == 127) {   // 127: the Backspace key of most terminals
+            if (length > 0) {
+                buffer[--length] = '\0';
+                erase_chars(1);
+            }
+            continue;
+        }
+        const char *marker = event_marker(key);
+        if (marker) {
+            snprintf(buffer, LINE_BUFFER_SIZE, "%s", marker);
+            return;
+        }
+        if (length >= LINE_BUFFER_SIZE - 1)
+            continue;   // full: only Enter, Backspace or an event count now
+        buffer[length++] = (char)key;
+        buffer[length] = '\0';
+        put_char((char)key);
+    }
+}
+
+void input_field(char *buffer) {
+    if (carrier_gone()) {
+        snprintf(buffer, 81, "%s", MARK_NO_CARRIER);
+        return;
+    }
+    od_input_str(buffer, 80, 0, 255);
+    // The door library ends the line at a session event and leaves the event's byte alone.
+    if (buffer[0] != '\0' && buffer[1] == '\0') {
+        const char *marker = event_marker(signed_key((unsigned char)buffer[0]));
+        if (marker)
+            snprintf(buffer, 81, "%s", marker);
+    }
+    if (carrier_gone())
+        snprintf(buffer, 81, "%s", MARK_NO_CARRIER);
+}
+
+// --- door start
+
+// The handle text as a descriptor number: decimal digits only (blanks around allowed), in
+// 0..INT_MAX; -1 for anything else, such as the 2^32-1 of an invalid handle printed unsigned.
+static int32_t parse_handle(const char *text) {
+    const char *p = text;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    if (*p < '0' || *p > '9')
+        return -1;
+    errno = 0;
+    char *end = nullptr;
+    long value = strtol(p, &end, 10);
+    while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')
+        end++;
+    if (errno != 0 || *end != '\0' || value < 0 || value > INT_MAX)
+        return -1;
+    return (int32_t)value;
+}
+
+int door_start(int node, const char *directory, const char *handle) {
+    od_control.node = (int16_t)node;
+    od_control.mode = 2;
+    od_control.carrier_check_off = 0;
+
+    if (directory && directory[0]) {
+        size_t length = strlen(directory);
+        if (length + 2 > sizeof od_control.drop_file_path) {
+            // A cut path would name some other place: refuse it as a start without a drop file.
+            fprintf(stderr, "door: drop-file path too long: %.60s...\n", directory);
+            exit(1);
+        }
+        memcpy(od_control.drop_file_path, directory, length + 1);
+        if (isdir(directory) && directory[length - 1] != '/')
+            memcpy(od_control.drop_file_path + length, "/", 2);
+    }
+
+    if (handle && handle[0]) {
+        od_control.handle = parse_handle(handle);
+        int type = 0;
+        socklen_t size = sizeof type;
+        if (od_control.handle >= 0 &&
+            getsockopt(od_control.handle, SOL_SOCKET, SO_TYPE, &type, &size) == 0 &&
+            type == SOCK_STREAM)
+            od_control.use_socket = 1;
+    }
+
+    od_init();
+    return 0;
+}
