@@ -2,6 +2,8 @@
 // the local time of day.
 #pragma once
 
+#include <ctime>
+
 // Seconds after local midnight, now: 0 to 86399.
 int time_of_day();
 
@@ -11,5 +13,11 @@ char *today_string(char *out);
 
 // Days from 1 January 1970 to the date (negative before 1970), by pure calendar arithmetic;
 // -1 when the first three characters are not an English month abbreviation (case counts).
-// Day and year are read with atoi at positions 4 and 7.
+// Day and year are read with atoi at positions 4 and 7. Only the first 11 characters are
+// looked at, so an unterminated 12-byte field is safe. A day out of its month's range
+// counts on into the next month (day 0 is the last of the month before).
 int date_day_number(const char *date);
+
+// Makes the routines above read `now` instead of the system clock; (time_t)-1 goes back to
+// the system clock. Unit tests only: the game always reads the real clock.
+void dates_set_clock_for_test(time_t now);
