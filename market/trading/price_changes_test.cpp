@@ -48,7 +48,9 @@ TEST_F(PriceChanges, CellsShowCrashThenSplitThenDashThenDifference) {
         "\x1b[0m            BBB        -5.00        12.00             -         0.00\r\n",
         "\x1b[0m            CCC        SPLIT        SPLIT         SPLIT        SPLIT\r\n",
         "\x1b[0m            DDD        SPLIT        SPLIT         SPLIT      CRASHED\r\n",
-        "\x1b[0m                  -            -             -            -\r\n",
+        // a company slot with no symbol and nothing issued
+        "\x1b[0m" "            " "      " "      -" "      " "      -" "       " "      -" "      "
+        "      -\r\n",
     };
     for (const char *row : rows) EXPECT_NE(std::string::npos, out.find(row)) << row;
     EXPECT_NE(std::string::npos,

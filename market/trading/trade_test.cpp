@@ -1,5 +1,6 @@
 #include "market/trading/trading_test_support.h"
 
+#include "door/opendoor.h"
 #include "market/trading/trading.h"
 
 namespace {
@@ -158,10 +159,18 @@ TEST_F(TradeFlow, ExerciseRewritesTheOptionsCountThenTheCommonCount) {
 TEST_F(TradeFlow, FiveMinuteWarningAtThePromptAbandonsTheTrade) {
     list_company(0, "ABC");
     player.cash = 1000;
-    door_test_begin(PICK_COMPANY + PICK_COMMON + "5\xfd");
+    // Five minutes left at the start: the warning falls due once the refusal's pause has
+    // let time pass, and interrupts the second answer.
+    door_test_begin(PICK_COMPANY + PICK_COMMON + "5000\r" + "5\r");
+    od_control.time_left = 5;
     trade(TRADE_BUY);
     const std::string out = door_test_output();
-    EXPECT_NE(std::string::npos, out.find("WARNING - LESS THAN 5 MINUTES OF GAME TIME LEFT!!!"));
+    const size_t refusal = out.find("Sorry, that is not a legal quantity");
+    const size_t warning = out.find("WARNING - LESS THAN 5 MINUTES OF GAME TIME LEFT!!!");
+    ASSERT_NE(std::string::npos, refusal);
+    ASSERT_NE(std::string::npos, warning);
+    EXPECT_LT(refusal, warning);
+    EXPECT_EQ(std::string::npos, out.find("Transaction complete"));
     EXPECT_EQ(1000, player.cash);
     EXPECT_EQ(0, player.holdings[0].held[COMMON]);
     EXPECT_STREQ("Jan 01 1900", player.last_traded);
