@@ -2,10 +2,12 @@
 #include "common/daily_step.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/dates.h"
 #include "common/default_market.h"
-#include "common/file_access.h"
+#include "common/exclusive_lock.h"
 #include "common/market_file.h"
 #include "common/player_update.h"
 #include "common/wait_clock.h"
@@ -13,14 +15,17 @@
 static const char LOCK_FILE[] = "market.lck";
 static const int RETRY_PAUSE_MS = 10;
 
-// Opens market.lck (created when missing) with the exclusive locks, trying again until the
-// wait runs out. Returns 0 with the handle open, or -1.
-static int lock_step(FileHandle *lock, int wait_ms) {
+// Opens market.lck (created 0600 when missing, never through a symbolic link) and takes both
+// exclusive locks, trying again until the wait runs out. Returns the descriptor or -1.
+static int lock_step(int wait_ms) {
     int64_t deadline = wait_clock_ms() + wait_ms;
-    file_init(lock, LOCK_FILE);
     for (;;) {
-        if (file_open(lock, FILE_UPDATE, 1, 1) == FILE_OK)
-            return 0;
+        int fd = open(LOCK_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            if (lock_exclusive_both(fd))
+                return fd;
+            close(fd);
+        }
         if (wait_clock_ms() >= deadline)
             return -1;
         wait_pause_ms(RETRY_PAUSE_MS);
@@ -46,15 +51,27 @@ static bool already_current(const char *last_update, const char *today) {
     return stored != -1 && stored >= date_day_number(today);
 }
 
+// Saves `market`, trying again while market.dat cannot be opened (a copy of the game is
+// reading it) until the wait runs out. Returns write_stock_data's result.
+static int save_market(int wait_ms) {
+    int64_t deadline = wait_clock_ms() + wait_ms;
+    for (;;) {
+        int rc = write_stock_data();
+        if (rc != STOCK_MISSING || wait_clock_ms() >= deadline)
+            return rc;
+        wait_pause_ms(RETRY_PAUSE_MS);
+    }
+}
+
 // Saves the moved market, rewrites the players and saves again with the units that came back.
 static int save_and_rewrite(const char *today, const char *previous, int wait_ms, int done) {
-    if (write_stock_data() != STOCK_OK)
+    if (save_market(wait_ms) != STOCK_OK)
         return DAILY_NOT_SAVED;
     if (update_players_waiting(today, previous, wait_ms) != 0)
         return done == DAILY_FRESH ? DAILY_FRESH : DAILY_PLAYERS_KEPT;
     // The first save stands if this one fails: only the units returned today are then missing
     // from market.dat, and the session's own save at its end carries them.
-    write_stock_data();
+    save_market(wait_ms);
     return done;
 }
 
@@ -80,11 +97,11 @@ static int step_locked(const char *today, DailyMarketUpdate update, char *previo
 int daily_step_waiting(const char *today, DailyMarketUpdate update, char *previous_update, int wait_ms) {
     if (wait_ms < 0)
         wait_ms = 0;
-    FileHandle lock;
-    if (lock_step(&lock, wait_ms) != 0)
+    int lock = lock_step(wait_ms);
+    if (lock < 0)
         return DAILY_BUSY;
     int rc = step_locked(today, update, previous_update, wait_ms);
-    file_close(&lock);
+    close(lock);
     return rc;
 }
 

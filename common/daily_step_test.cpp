@@ -320,6 +320,39 @@ TEST_F(DailyStep, ReturnedUnitsAreSaved) {
     EXPECT_EQ(2000 + 7 * 1000 + 40 * 146 / 50, players[0].cash);
 }
 
+// A copy of the game reading market.dat when the step wants to save it: the save waits for
+// the reader instead of giving up the day.
+TEST_F(DailyStep, SaveWaitsForAReaderOfTheMarket) {
+    StepDir dir;
+    save_market_dated("Mar 05 2024");
+    write_players({make_player("A", "Mar 05 2024", 10)});
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    fflush(nullptr);
+    pid_t reader = fork();
+    if (reader == 0) {
+        close(ready[0]);
+        int fd = open("market.dat", O_RDONLY);
+        struct flock record;
+        memset(&record, 0, sizeof record);
+        record.l_type = F_RDLCK;
+        record.l_whence = SEEK_SET;
+        char ok = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) == 0 && fcntl(fd, F_SETLK, &record) == 0 ? 'y' : 'n';
+        if (write(ready[1], &ok, 1) != 1)
+            _exit(2);
+        usleep(300 * 1000);
+        _exit(0);
+    }
+    close(ready[1]);
+    char ok = 'n';
+    ASSERT_EQ(1, read(ready[0], &ok, 1));
+    ASSERT_EQ('y', ok);
+    EXPECT_EQ(DAILY_STEPPED, daily_step_waiting("Mar 06 2024", test_update, nullptr, 10000));
+    waitpid(reader, nullptr, 0);
+    EXPECT_EQ(146, stored_market().companies[0].price[COMMON][0]);
+    EXPECT_EQ(20, read_players()[0].holdings[0].held[COMMON]);
+}
+
 // Several copies of the game start on a new day at the same moment: the day is applied exactly
 // once and every player record survives whole.
 TEST_F(DailyStep, CopiesStartedTogetherStepExactlyOnce) {

@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/dates.h"
+#include "common/exclusive_lock.h"
 #include "common/file_access.h"
 #include "common/market_file.h"
 #include "common/player_file.h"
@@ -147,17 +147,6 @@ int player_expired(const char *last_played, const char *today) {
     return (int64_t)date_day_number(seen) + 30 < (int64_t)date_day_number(now) ? 1 : 0;
 }
 
-// Both advisory locks, exclusive, without waiting; either one granted is enough, as for every
-// other file of the game.
-static bool lock_exclusive(int fd) {
-    bool flocked = flock(fd, LOCK_EX | LOCK_NB) == 0;
-    struct flock record;
-    memset(&record, 0, sizeof record);
-    record.l_type = F_WRLCK;
-    record.l_whence = SEEK_SET;
-    return fcntl(fd, F_SETLK, &record) == 0 || flocked;
-}
-
 enum TemporaryResult {
     TEMPORARY_BUSY   = -1,   // another copy holds it
     TEMPORARY_FAILED = -2,   // cannot be made
@@ -179,7 +168,7 @@ static int open_temporary() {
                 continue;
             return TEMPORARY_FAILED;
         }
-        if (!lock_exclusive(fd)) {
+        if (!lock_exclusive_both(fd)) {
             close(fd);
             continue;
         }

@@ -1,0 +1,38 @@
+#include "common/exclusive_lock.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+
+static bool unsupported(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
+}
+
+static int record_lock(int fd, short type) {
+    struct flock record;
+    memset(&record, 0, sizeof record);
+    record.l_type = type;
+    record.l_whence = SEEK_SET;
+    record.l_start = 0;
+    record.l_len = 0;
+    return fcntl(fd, F_SETLK, &record);
+}
+
+bool lock_exclusive_both(int fd) {
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (!unsupported(errno))
+            return false;
+        break;
+    }
+    for (;;) {
+        if (record_lock(fd, F_WRLCK) == 0 || unsupported(errno))
+            return true;
+        if (errno != EINTR)
+            break;
+    }
+    flock(fd, LOCK_UN);
+    return false;
+}
