@@ -36,11 +36,20 @@ static int mode_flags(int mode, const char **stream_mode) {
     }
 }
 
+// A lock refused because another holder has it, as against a lock kind this file system
+// does not offer.
+static int is_conflict(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EACCES || error == EINTR;
+}
+
 // Takes the whole-file flock and the whole-file fcntl lock without waiting. Returns 0 when
-// at least one was granted, else the errno of the refused record lock.
+// neither was refused by another holder and at least one was granted (a lock kind the file
+// system does not offer is done without); else the errno of the refusal, the record lock's
+// first. Granting the file when only one of the two was won would let two copies racing
+// for it each win a different one and both go ahead.
 static int take_locks(int fd, int mode) {
     int shared = (mode == FILE_READ);
-    int flock_ok = flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
+    int flock_error = flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0 ? 0 : errno;
 
     struct flock record;
     memset(&record, 0, sizeof record);
@@ -48,10 +57,15 @@ static int take_locks(int fd, int mode) {
     record.l_whence = SEEK_SET;
     record.l_start = 0;
     record.l_len = 0;
-    if (fcntl(fd, F_SETLK, &record) == 0)
+    int record_error = fcntl(fd, F_SETLK, &record) == 0 ? 0 : errno;
+
+    if (is_conflict(record_error))
+        return record_error;
+    if (is_conflict(flock_error))
+        return flock_error;
+    if (flock_error == 0 || record_error == 0)
         return 0;
-    int error = errno;
-    return flock_ok ? 0 : (error ? error : EAGAIN);
+    return record_error;
 }
 
 // One open of the path with the locks. Returns the descriptor, or -1 with the error in

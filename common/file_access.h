@@ -2,8 +2,10 @@
 //
 // Several copies of the game (one per board line) share the files of one directory. Every
 // open takes a whole-file flock and a whole-file fcntl record lock, shared for reading and
-// exclusive for writing, without waiting; either lock granted is enough. A busy file is
-// tried three times at once and then given up (FILE_BUSY), never reported as missing.
+// exclusive for writing, without waiting. A file either lock finds held by another copy is
+// busy; a lock kind the file system does not offer is done without, so one granted lock is
+// enough there. A busy file is tried three times at once and then given up (FILE_BUSY),
+// never reported as missing.
 //
 // fcntl locks belong to the process, not to the descriptor: closing any descriptor of a
 // file drops them all. Never keep a second handle open on the same file.

@@ -146,18 +146,62 @@ TEST(FileLocks, RewriteThatLosesTheRaceLeavesTheFileAlone) {
     }
 }
 
-TEST(FileLocks, EitherLockGrantedIsEnough) {
+TEST(FileLocks, FileHeldByEitherLockAloneIsBusy) {
     ScopedWorkDir dir;
     write_text_file("shared.dat", "content");
     for (HoldHow how : {HOLD_FLOCK_ONLY, HOLD_FCNTL_ONLY}) {
         Holder other = hold_in_child("shared.dat", how);
         ASSERT_TRUE(other.holding);
-        FileHandle h;
-        file_init(&h, "shared.dat");
-        EXPECT_EQ(FILE_OK, file_open(&h, FILE_UPDATE, 1, 0)) << "holder kind " << how;
-        file_close(&h);
+        for (int mode : ALL_MODES) {
+            FileHandle h;
+            file_init(&h, "shared.dat");
+            EXPECT_EQ(FILE_BUSY, file_open(&h, mode, 1, 0)) << "holder kind " << how << ", mode " << mode;
+            file_close(&h);
+        }
         release_holder(&other);
     }
+}
+
+// Copies racing for the same file: one taking the flock first and another the fcntl lock
+// first must never both go ahead as writers.
+TEST(FileLocks, RacingWritersNeverHoldTheFileTogether) {
+    ScopedWorkDir dir;
+    write_text_file("shared.dat", "content");
+    const int copies = 6, rounds = 300;
+    std::vector<pid_t> pids;
+    fflush(nullptr);
+    for (int n = 0; n < copies; n++) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int overlaps = 0;
+            for (int i = 0; i < rounds; i++) {
+                FileHandle h;
+                file_init(&h, "shared.dat");
+                if (file_open(&h, FILE_UPDATE, 1, 0) != FILE_OK)
+                    continue;
+                int inside = open("inside", O_CREAT | O_EXCL | O_WRONLY, 0600);
+                if (inside < 0) {
+                    overlaps++;
+                } else {
+                    close(inside);
+                    for (volatile int spin = 0; spin < 2000; spin = spin + 1) {
+                    }
+                    unlink("inside");
+                }
+                file_close(&h);
+            }
+            _exit(overlaps > 0 ? 1 : 0);
+        }
+        pids.push_back(pid);
+    }
+    int failed = 0;
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            failed++;
+    }
+    EXPECT_EQ(0, failed) << "copies that found another writer inside";
 }
 
 TEST(FileLocks, CloseReleasesTheLocks) {
