@@ -38,7 +38,7 @@ static int door_is_stream_socket(int fd) {
 }
 
 [[noreturn]] static void door_start_failed(const char *what, const char *path) {
-    fprintf(stderr, "door: %s: %s\n", what, path[0] ? path : ".");
+    fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, what, path[0] ? path : ".");
     exit(1);
 }
 

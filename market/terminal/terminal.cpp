@@ -244,7 +244,8 @@ int door_start(int node, const char *directory, const char *handle) {
         size_t length = strlen(directory);
         if (length + 2 > sizeof od_control.drop_file_path) {
             // A cut path would name some other place: refuse it as a start without a drop file.
-            fprintf(stderr, "door: drop-file path too long: %.60s...\n", directory);
+            fprintf(stderr, "%s: drop-file path too long: %.60s...\n", program_invocation_short_name,
+                    directory);
             exit(1);
         }
         memcpy(od_control.drop_file_path, directory, length + 1);
