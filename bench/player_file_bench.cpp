@@ -5,8 +5,9 @@
 //                  so every run sees the same file)
 //   CopyWithFsync  the same bytes copied to another file in large blocks, flushed to disk
 //   ScanPlayers    every record read with read_player
+//   ScanPlayerBlocks  every record read through a PlayerBlockReader
 //   ReadWholeFile  the whole file read with plain read() calls
-// At the end the ratios UpdatePlayers / CopyWithFsync and ScanPlayers / ReadWholeFile are
+// At the end the ratios UpdatePlayers / CopyWithFsync and the two scans / ReadWholeFile are
 // printed.
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "common/market_file.h"
+#include "common/player_block.h"
 #include "common/player_file.h"
 #include "common/player_update.h"
 #include "common/records.h"
@@ -99,6 +101,24 @@ static void BM_ScanPlayers(benchmark::State &state) {
     state.SetBytesProcessed((int64_t)state.iterations() * PLAYERS * PLAYER_FILE_SIZE);
 }
 
+static PlayerBlockReader block_reader;
+
+static void BM_ScanPlayerBlocks(benchmark::State &state) {
+    Player p;
+    for (auto _ : state) {
+        int fd = open("market.plr", O_RDONLY);
+        player_reader_init(&block_reader, fd);
+        int records = 0;
+        while (player_reader_next(&block_reader, &p) == 1)
+            records++;
+        close(fd);
+        if (records != PLAYERS)
+            state.SkipWithError("scan came short");
+        benchmark::DoNotOptimize(p);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * PLAYERS * PLAYER_FILE_SIZE);
+}
+
 static void BM_ReadWholeFile(benchmark::State &state) {
     for (auto _ : state) {
         int fd = open("market.plr", O_RDONLY);
@@ -117,6 +137,7 @@ static void BM_ReadWholeFile(benchmark::State &state) {
 BENCHMARK(BM_UpdatePlayers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CopyWithFsync)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ScanPlayers)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ScanPlayerBlocks)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Shows the usual table and keeps each benchmark's mean real time for the ratios.
@@ -125,7 +146,7 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void print_ratio(const char *what, const char *slow, const char *fast, double goal) const {
@@ -162,6 +183,7 @@ int main(int argc, char **argv) {
     printf("\n");
     reporter.print_ratio("update_players / copy with fsync", "BM_UpdatePlayers", "BM_CopyWithFsync", 3);
     reporter.print_ratio("read_player scan / read()", "BM_ScanPlayers", "BM_ReadWholeFile", 2);
+    reporter.print_ratio("block scan / read()", "BM_ScanPlayerBlocks", "BM_ReadWholeFile", 2);
     benchmark::Shutdown();
 
     if (chdir(old) != 0)

@@ -11,7 +11,7 @@
 #include "common/exclusive_lock.h"
 #include "common/file_access.h"
 #include "common/market_file.h"
-#include "common/player_file.h"
+#include "common/player_block.h"
 #include "common/saturate.h"
 #include "common/wait_clock.h"
 
@@ -140,11 +140,16 @@ void return_units(Market *image, const ReturnedUnits *returned) {
     }
 }
 
-int player_expired(const char *last_played, const char *today) {
-    char seen[DATE_SIZE], now[DATE_SIZE];
+static bool expired_by_day(const char *last_played, int today_day) {
+    char seen[DATE_SIZE];
     date_copy(seen, last_played);
+    return (int64_t)date_day_number(seen) + 30 < (int64_t)today_day;
+}
+
+int player_expired(const char *last_played, const char *today) {
+    char now[DATE_SIZE];
     date_copy(now, today);
-    return (int64_t)date_day_number(seen) + 30 < (int64_t)date_day_number(now) ? 1 : 0;
+    return expired_by_day(last_played, date_day_number(now)) ? 1 : 0;
 }
 
 enum TemporaryResult {
@@ -198,28 +203,35 @@ static void sync_directory() {
     }
 }
 
-// Copies every whole record of market.plr to market.tmp, updated or dropped. Returns 0 when
-// every transfer was whole.
+// Copies every whole record of market.plr to market.tmp, updated or dropped, a block at a
+// time. Returns 0 when every record the file's size promises was read and written whole.
 static int copy_players(int from, int to, const char *today, const char *previous_update,
                         ReturnedUnits *returned) {
+    static PlayerBlockReader reader;
+    static PlayerBlockWriter writer;
     struct stat status;
     if (fstat(from, &status) != 0)
         return -1;
     int64_t records = (int64_t)status.st_size / PLAYER_FILE_SIZE;
     bool month_end = new_month(today, previous_update);
+    char now[DATE_SIZE];
+    date_copy(now, today);
+    int today_day = date_day_number(now);
+    player_reader_init(&reader, from);
+    player_writer_init(&writer, to);
     Player player;
     for (int64_t r = 0; r < records; r++) {
-        if (read_player(from, &player) != PLAYER_FILE_SIZE)
+        if (player_reader_next(&reader, &player) != 1)
             return -1;
-        if (player_expired(player.last_played, today)) {
+        if (expired_by_day(player.last_played, today_day)) {
             return_holdings(&player, &market, returned);
             continue;
         }
         apply_events(&player, &market, month_end, returned);
-        if (write_player(to, &player) != PLAYER_FILE_SIZE)
+        if (player_writer_put(&writer, &player) != 0)
             return -1;
     }
-    return 0;
+    return player_writer_flush(&writer);
 }
 
 // One try at the whole rewrite. Returns 0 when market.plr was replaced, 1 when market.plr or

@@ -338,6 +338,24 @@ TEST_F(PlayerUpdate, RewriteLeavesAQuietRecordByteForByte) {
     EXPECT_EQ(before, bytes_of("market.plr"));
 }
 
+// Records whose every byte differs from its neighbours, on a day without events: the rewrite
+// must give back the very same bytes, across the blocks it reads and writes in.
+TEST_F(PlayerUpdate, RewriteWithoutEventsKeepsEveryByte) {
+    PlayerDir dir;
+    std::vector<unsigned char> image;
+    for (int r = 0; r < 300; r++) {
+        for (int i = 0; i < PLAYER_FILE_SIZE; i++)
+            image.push_back((unsigned char)(i * 7 + r * 13 + (i >> 8)));
+        memcpy(&image[image.size() - PLAYER_FILE_SIZE + 32], "Mar 05 2024", DATE_SIZE);
+    }
+    FILE *f = fopen("market.plr", "wb");
+    ASSERT_NE(nullptr, f);
+    ASSERT_EQ(image.size(), fwrite(image.data(), 1, image.size(), f));
+    fclose(f);
+    ASSERT_EQ(0, update_players(TODAY, SAME_MONTH));
+    EXPECT_TRUE(image == bytes_of("market.plr"));
+}
+
 TEST_F(PlayerUpdate, RewriteAppliesTheEventsToEveryRecord) {
     PlayerDir dir;
     market.companies[6].split_flag = 1;

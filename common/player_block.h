@@ -1,0 +1,46 @@
+// Player records moved many at a time: for passes over the whole of market.plr, one system
+// call per block of records instead of one per record. The byte image of a record is the one
+// of player_file.h.
+#pragma once
+
+#include <cstdint>
+
+#include "common/records.h"
+
+// The record's 556 file bytes into the fields, and back.
+void player_decode(const unsigned char *bytes, Player *player);
+void player_encode(const Player *player, unsigned char *bytes);
+
+constexpr int PLAYER_BLOCK_RECORDS = 118;   // about 64 KiB
+constexpr int PLAYER_BLOCK_SIZE = PLAYER_BLOCK_RECORDS * PLAYER_FILE_SIZE;
+
+// Reads records in order from the descriptor's current position.
+struct PlayerBlockReader {
+    int fd;
+    int have;                                // bytes in the buffer
+    int at;                                  // offset of the next record in the buffer
+    unsigned char buffer[PLAYER_BLOCK_SIZE];
+};
+
+void player_reader_init(PlayerBlockReader *reader, int fd);
+
+// The next record into *player. Returns 1 for a whole record, 0 at the end of the file (a
+// partial record before it is left unread), -1 when a read failed.
+int player_reader_next(PlayerBlockReader *reader, Player *player);
+
+// Writes records in order at the descriptor's current position.
+struct PlayerBlockWriter {
+    int fd;
+    int have;                                // bytes waiting in the buffer
+    int failed;                              // 1 once a write came short
+    unsigned char buffer[PLAYER_BLOCK_SIZE];
+};
+
+void player_writer_init(PlayerBlockWriter *writer, int fd);
+
+// Adds one record; the block goes out when full. Returns 0, or -1 once any write failed.
+int player_writer_put(PlayerBlockWriter *writer, const Player *player);
+
+// Writes what waits in the buffer. Returns 0 when every record put so far was written whole,
+// else -1.
+int player_writer_flush(PlayerBlockWriter *writer);

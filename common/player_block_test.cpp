@@ -1,0 +1,153 @@
+#include "common/player_block.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/player_file.h"
+
+namespace {
+
+// A record image in which nearly every byte differs from its neighbours, so a field read from
+// or written to the wrong offset shows.
+std::vector<unsigned char> patterned_record(unsigned seed) {
+    std::vector<unsigned char> bytes(PLAYER_FILE_SIZE);
+    for (int i = 0; i < PLAYER_FILE_SIZE; i++)
+        bytes[i] = (unsigned char)(i * 7 + seed * 13 + (i >> 8));
+    return bytes;
+}
+
+struct TempFile {
+    char path[32] = "/tmp/vtx-block-XXXXXX";
+    int fd = -1;
+    TempFile() { fd = mkstemp(path); }
+    ~TempFile() {
+        if (fd >= 0)
+            close(fd);
+        unlink(path);
+    }
+    void rewind() { lseek(fd, 0, SEEK_SET); }
+};
+
+// The block codec must agree byte for byte with the record transfers every other part uses.
+TEST(PlayerBlock, CodecAgreesWithTheRecordTransfers) {
+    for (unsigned seed = 0; seed < 4; seed++) {
+        std::vector<unsigned char> image = patterned_record(seed);
+        TempFile file;
+        ASSERT_GE(file.fd, 0);
+        ASSERT_EQ(PLAYER_FILE_SIZE, write(file.fd, image.data(), image.size()));
+
+        Player from_transfer, from_block;
+        file.rewind();
+        ASSERT_EQ(PLAYER_FILE_SIZE, read_player(file.fd, &from_transfer));
+        player_decode(image.data(), &from_block);
+
+        unsigned char encoded[PLAYER_FILE_SIZE];
+        player_encode(&from_transfer, encoded);   // read_player's fields, placed by the codec
+        EXPECT_EQ(0, memcmp(encoded, image.data(), PLAYER_FILE_SIZE)) << "seed " << seed;
+
+        file.rewind();
+        ASSERT_EQ(0, ftruncate(file.fd, 0));
+        ASSERT_EQ(PLAYER_FILE_SIZE, write_player(file.fd, &from_block));   // the codec's fields
+        unsigned char written[PLAYER_FILE_SIZE];
+        ASSERT_EQ(PLAYER_FILE_SIZE, pread(file.fd, written, sizeof written, 0));
+        EXPECT_EQ(0, memcmp(written, image.data(), PLAYER_FILE_SIZE)) << "seed " << seed;
+    }
+}
+
+TEST(PlayerBlock, ReaderCrossesBlocksAndStopsBeforeAPartialRecord) {
+    TempFile file;
+    ASSERT_GE(file.fd, 0);
+    const int count = PLAYER_BLOCK_RECORDS * 2 + 5;
+    for (int i = 0; i < count; i++) {
+        std::vector<unsigned char> image = patterned_record(i);
+        ASSERT_EQ(PLAYER_FILE_SIZE, write(file.fd, image.data(), image.size()));
+    }
+    ASSERT_EQ(100, write(file.fd, patterned_record(999).data(), 100));
+    file.rewind();
+    PlayerBlockReader *reader = new PlayerBlockReader;
+    player_reader_init(reader, file.fd);
+    Player p;
+    int seen = 0;
+    int rc;
+    while ((rc = player_reader_next(reader, &p)) == 1) {
+        unsigned char encoded[PLAYER_FILE_SIZE];
+        player_encode(&p, encoded);
+        std::vector<unsigned char> expected = patterned_record(seen);
+        EXPECT_EQ(0, memcmp(encoded, expected.data(), PLAYER_FILE_SIZE)) << "record " << seen;
+        seen++;
+    }
+    EXPECT_EQ(0, rc);
+    EXPECT_EQ(count, seen);
+    delete reader;
+}
+
+TEST(PlayerBlock, ReaderReportsAFailedRead) {
+    PlayerBlockReader *reader = new PlayerBlockReader;
+    player_reader_init(reader, -1);
+    Player p;
+    EXPECT_EQ(-1, player_reader_next(reader, &p));
+    delete reader;
+}
+
+TEST(PlayerBlock, WriterPutsEveryRecordInOrder) {
+    TempFile file;
+    ASSERT_GE(file.fd, 0);
+    PlayerBlockWriter *writer = new PlayerBlockWriter;
+    player_writer_init(writer, file.fd);
+    const int count = PLAYER_BLOCK_RECORDS + 3;
+    for (int i = 0; i < count; i++) {
+        Player p;
+        player_decode(patterned_record(i).data(), &p);
+        ASSERT_EQ(0, player_writer_put(writer, &p));
+    }
+    ASSERT_EQ(0, player_writer_flush(writer));
+    delete writer;
+    file.rewind();
+    for (int i = 0; i < count; i++) {
+        Player p;
+        ASSERT_EQ(PLAYER_FILE_SIZE, read_player(file.fd, &p)) << i;
+        unsigned char encoded[PLAYER_FILE_SIZE];
+        player_encode(&p, encoded);
+        EXPECT_EQ(0, memcmp(encoded, patterned_record(i).data(), PLAYER_FILE_SIZE)) << i;
+    }
+    Player extra;
+    EXPECT_EQ(0, read_player(file.fd, &extra));
+}
+
+// A full disk, played by a file-size limit in a child: the failure sticks and the flush says so.
+TEST(PlayerBlock, WriterFailureIsReported) {
+    TempFile file;
+    ASSERT_GE(file.fd, 0);
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {PLAYER_BLOCK_SIZE + 10, PLAYER_BLOCK_SIZE + 10};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        static PlayerBlockWriter writer;
+        player_writer_init(&writer, file.fd);
+        Player p;
+        player_decode(patterned_record(1).data(), &p);
+        int first_failure = -1;
+        for (int i = 0; i < 3 * PLAYER_BLOCK_RECORDS; i++)
+            if (player_writer_put(&writer, &p) != 0 && first_failure < 0)
+                first_failure = i;
+        bool ok = first_failure > PLAYER_BLOCK_RECORDS && player_writer_flush(&writer) == -1;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
+}  // namespace
