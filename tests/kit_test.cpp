@@ -250,7 +250,7 @@ TEST_F(KitSession, PtyHangUpSendsSighup) {
     ASSERT_TRUE(s.wait_for_text("ready", 3000));
     s.hang_up();
     EXPECT_EQ(9, s.wait_for_exit(3000));
-    EXPECT_GE(s.hangup_to_exit_ms(), 0);
+    EXPECT_GE(s.hangup_to_exit_us(), 0);
 }
 
 TEST_F(KitSession, PipesCarryStdioAndStderrIsKeptApart) {

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 extern char **environ;
 
@@ -483,6 +484,18 @@ bool BbsSession::wait_for_output(const std::string &text, size_t since, int time
     }, timeout_ms);
 }
 
+void BbsSession::pause(int ms) {
+    Clock::time_point begun = Clock::now();
+    for (;;) {
+        long left = ms - elapsed_ms(begun);
+        if (left <= 0) return;
+        if (pump((int)(left < 50 ? left : 50)) < 0) {
+            struct timespec rest = {0, 5 * 1000 * 1000};
+            nanosleep(&rest, nullptr);
+        }
+    }
+}
+
 void BbsSession::settle(int quiet_ms, int max_ms) {
     Clock::time_point begun = Clock::now();
     Clock::time_point last = begun;
@@ -519,9 +532,9 @@ bool BbsSession::running() {
     return pid_ > 0 && !exited_;
 }
 
-long BbsSession::hangup_to_exit_ms() const {
+long BbsSession::hangup_to_exit_us() const {
     if (!hung_up_ || !exited_) return -1;
-    return (long)std::chrono::duration_cast<std::chrono::milliseconds>(exit_at_ - hangup_at_).count();
+    return (long)std::chrono::duration_cast<std::chrono::microseconds>(exit_at_ - hangup_at_).count();
 }
 
 void BbsSession::kill() {

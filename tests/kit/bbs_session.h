@@ -136,6 +136,8 @@ public:
     // text anywhere in transcript() from byte offset since on
     bool wait_for_output(const std::string &text, size_t since = 0, int timeout_ms = 3000);
     bool wait_until(const std::function<bool()> &done, int timeout_ms = 3000);
+    // Lets ms milliseconds pass, reading the program's output all the while.
+    void pause(int ms);
     // Reads until the program has sent nothing for quiet_ms (at most max_ms in all).
     void settle(int quiet_ms = 150, int max_ms = 3000);
 
@@ -151,8 +153,9 @@ public:
     int wait_for_exit(int timeout_ms = 3000);
     bool running();
     bool exited_by_signal() const { return exited_ && signaled_; }
-    // Milliseconds from the last hang_up() or signal() to the program's end; -1 unknown.
-    long hangup_to_exit_ms() const;
+    // Microseconds from the last hang_up() or signal() to the moment the kit saw the
+    // program end; -1 unknown.
+    long hangup_to_exit_us() const;
     void kill();                          // SIGKILL to the process group, then reaps it
 
 private:

@@ -5,6 +5,9 @@
 // Settings from the environment, applied after the session is open:
 //   PROBE_INACTIVITY=s   od_control.inactivity_seconds
 //   PROBE_TIME_LEFT=m    od_control.time_left (minutes)
+//   PROBE_MODE=line      start in line mode instead of at the "probe> " prompt
+//   PROBE_LOG=1          also write every report to standard error, "door_probe: report TEXT"
+//                        (readable after a hang-up, when the screen is gone)
 //
 // Screen: rows 0-5 a CP437 box with the session's figures, rows 6-21 a report log (each
 // report on the next row, the row after it cleared), row 22 a line, row 23 the prompt.
@@ -12,14 +15,15 @@
 //   l  typed lines with input_line until a line "."; each reported "LINE[text] HEX[41 42]"
 //   f  one line with input_field, reported "FIELD[text] HEX[...]"
 //   g  raw keys with get_key until ".", each reported "RAW n"
-//   r  full redraw, then "REDRAW writes=n bytes=n" (output system calls of the redraw)
+//   r  full redraw, then "REDRAW writes=w syscalls=c bytes=b": the door library's own count
+//      of write() calls for the redraw and the output system calls and bytes counted here
 //   x  reports "X[" 0xFF "]"
 //   q  reports "BYE" and ends with status 0
 //   anything else is reported "KEY n" (cursor keys as their scan codes)
 // Session events are reported "EVENT n" (keys) or "EVENT ~MARKER" (lines); the time warning
 // is only reported, the other events end the probe: status 11 carrier lost, 12 no keyboard
 // activity, 14 time used up. On every end it prints one line of figures to standard error:
-//   door_probe: exit=S redraws=N last_redraw_writes=W last_redraw_bytes=B reports=R
+//   door_probe: exit=S redraws=N last_redraw_writes=W last_redraw_syscalls=C reports=R
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -41,8 +45,10 @@ static const int LOG_ROWS = 16;
 
 static int next_log_row = 0;
 static long redraws = 0;
-static ProbeWrites last_redraw = {0, 0};
+static ProbeWrites last_redraw = {0, 0};   // system calls and bytes of the last redraw
+static long last_redraw_writes = 0;         // the door library's count for it
 static long reports = 0;
+static int log_reports = 0;
 
 static void put_repeated(const char *glyph, int n) {
     char line[81];
@@ -67,8 +73,10 @@ static void show_prompt(const char *prompt) {
     put_text("%s", prompt);
 }
 
+// Draws the whole screen and sends it (od_sleep(0) flushes what the library collected).
 static void draw_screen() {
     ProbeWrites before = probe_writes();
+    long writes_before = od_write_calls();
     char text[160];
     clear_screen();
     set_cursor(0, 0);
@@ -89,7 +97,9 @@ static void draw_screen() {
     put_text("\xBC");
     set_cursor(0, 22);
     put_repeated("\xC4", 80);
+    od_sleep(0);
     ProbeWrites after = probe_writes();
+    last_redraw_writes = od_write_calls() - writes_before;
     last_redraw.calls = after.calls - before.calls;
     last_redraw.bytes = after.bytes - before.bytes;
     redraws++;
@@ -112,11 +122,16 @@ static void report(const char *format, ...) {
     set_cursor(0, LOG_TOP + next_log_row);
     clear_line();
     reports++;
+    if (log_reports) std::fprintf(stderr, "door_probe: report %s\n", text);
+}
+
+static void report_redraw() {
+    report("REDRAW writes=%ld syscalls=%ld bytes=%ld", last_redraw_writes, last_redraw.calls, last_redraw.bytes);
 }
 
 [[noreturn]] static void finish(int status) {
-    std::fprintf(stderr, "door_probe: exit=%d redraws=%ld last_redraw_writes=%ld last_redraw_bytes=%ld reports=%ld\n",
-                 status, redraws, last_redraw.calls, last_redraw.bytes, reports);
+    std::fprintf(stderr, "door_probe: exit=%d redraws=%ld last_redraw_writes=%ld last_redraw_syscalls=%ld reports=%ld\n",
+                 status, redraws, last_redraw_writes, last_redraw.calls, reports);
     od_exit_session();
     std::exit(status);
 }
@@ -215,9 +230,12 @@ int main(int argc, char **argv) {
     int value;
     if (setting("PROBE_INACTIVITY", &value)) od_control.inactivity_seconds = value;
     if (setting("PROBE_TIME_LEFT", &value)) od_control.time_left = (int16_t)value;
+    if (setting("PROBE_LOG", &value)) log_reports = value;
 
     draw_screen();
-    report("REDRAW writes=%ld bytes=%ld", last_redraw.calls, last_redraw.bytes);
+    report_redraw();
+    const char *mode = std::getenv("PROBE_MODE");
+    if (mode != nullptr && std::strcmp(mode, "line") == 0) line_mode();
     for (;;) {
         show_prompt("probe> ");
         int key = get_menu_key();
@@ -231,7 +249,7 @@ int main(int argc, char **argv) {
         case 'g': raw_key_mode(); break;
         case 'r':
             draw_screen();
-            report("REDRAW writes=%ld bytes=%ld", last_redraw.calls, last_redraw.bytes);
+            report_redraw();
             break;
         case 'x': report("X[\xFF]"); break;
         case 'q':
