@@ -55,7 +55,7 @@ public:
     std::string text_at(int column, int r, int width) const;
     // All 24 rows, trimmed, each followed by "\n": handy in a failure message.
     std::string dump() const;
-    // 1 when text occurs within one row.
+    // True when text occurs within one row (a text that wraps onto the next row does not count).
     bool contains(const std::string &text) const;
     // First row (0-23) that contains text, or -1.
     int find_row(const std::string &text) const;
