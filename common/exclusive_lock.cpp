@@ -19,8 +19,8 @@ static int record_lock(int fd, short type) {
     return fcntl(fd, F_SETLK, &record);
 }
 
-bool lock_exclusive_both(int fd) {
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+static bool lock_both(int fd, bool exclusive) {
+    while (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
         if (!unsupported(errno))
@@ -28,11 +28,19 @@ bool lock_exclusive_both(int fd) {
         break;
     }
     for (;;) {
-        if (record_lock(fd, F_WRLCK) == 0 || unsupported(errno))
+        if (record_lock(fd, exclusive ? F_WRLCK : F_RDLCK) == 0 || unsupported(errno))
             return true;
         if (errno != EINTR)
             break;
     }
     flock(fd, LOCK_UN);
     return false;
+}
+
+bool lock_exclusive_both(int fd) {
+    return lock_both(fd, true);
+}
+
+bool lock_shared_both(int fd) {
+    return lock_both(fd, false);
 }

@@ -1,4 +1,4 @@
-// An exclusive hold on a file for work that must never run in two copies of the game at once.
+// Holds on a file for work that must never overlap with another copy of the game.
 #pragma once
 
 // Takes both advisory locks on the descriptor, exclusive and without waiting: the whole-file
@@ -10,3 +10,6 @@
 // different one (the first takes the flock, the second the fcntl lock before the first gets
 // to it) and both go ahead.
 bool lock_exclusive_both(int fd);
+
+// The same with both locks shared, for reading a file that no writer may change meanwhile.
+bool lock_shared_both(int fd);

@@ -2,6 +2,7 @@
 #include "common/player_update.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +10,6 @@
 
 #include "common/dates.h"
 #include "common/exclusive_lock.h"
-#include "common/file_access.h"
 #include "common/market_file.h"
 #include "common/player_block.h"
 #include "common/saturate.h"
@@ -152,6 +152,39 @@ int player_expired(const char *last_played, const char *today) {
     return expired_by_day(last_played, date_day_number(now)) ? 1 : 0;
 }
 
+enum PlayersResult {
+    PLAYERS_BUSY    = -1,   // another copy writes it
+    PLAYERS_MISSING = -2,   // no market.plr (or it cannot be opened at all)
+};
+
+// Opens market.plr for reading with both locks shared, so no copy of the game writes a record
+// while it is copied (a writer that won only one lock kind is kept out too). Returns the
+// descriptor or a PlayersResult.
+static int open_players() {
+    for (int attempt = 0; attempt < 3; attempt++) {
+        int fd = open(PLAYER_FILE, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno == ENOENT ? PLAYERS_MISSING : PLAYERS_BUSY;
+        }
+        if (!lock_shared_both(fd)) {
+            close(fd);
+            continue;
+        }
+        // A rewrite that finished between the open and the lock put a new file in its place:
+        // copying the old one would undo that rewrite.
+        struct stat opened, named;
+        if (fstat(fd, &opened) != 0 || stat(PLAYER_FILE, &named) != 0 ||
+            opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+            close(fd);
+            continue;
+        }
+        return fd;
+    }
+    return PLAYERS_BUSY;
+}
+
 enum TemporaryResult {
     TEMPORARY_BUSY   = -1,   // another copy holds it
     TEMPORARY_FAILED = -2,   // cannot be made
@@ -237,17 +270,15 @@ static int copy_players(int from, int to, const char *today, const char *previou
 // One try at the whole rewrite. Returns 0 when market.plr was replaced, 1 when market.plr or
 // market.tmp was busy (nothing changed), -1 on any other failure (nothing changed).
 static int rewrite_once(const char *today, const char *previous_update, ReturnedUnits *returned) {
-    FileHandle players;
-    file_init(&players, PLAYER_FILE);
-    int opened = file_open(&players, FILE_READ, 1, 0);
-    if (opened != FILE_OK)
-        return opened == FILE_BUSY ? 1 : -1;
+    int from = open_players();
+    if (from < 0)
+        return from == PLAYERS_BUSY ? 1 : -1;
     int to = open_temporary();
     if (to < 0) {
-        file_close(&players);
+        close(from);
         return to == TEMPORARY_BUSY ? 1 : -1;
     }
-    int rc = copy_players(players.fd, to, today, previous_update, returned);
+    int rc = copy_players(from, to, today, previous_update, returned);
     if (rc == 0 && fsync(to) != 0)
         rc = -1;
     // Renamed while both locks are held: no other copy writes to the old market.plr meanwhile,
@@ -257,7 +288,7 @@ static int rewrite_once(const char *today, const char *previous_update, Returned
     if (rc != 0)
         unlink(TEMPORARY_FILE);
     close(to);
-    file_close(&players);
+    close(from);
     if (rc == 0)
         sync_directory();
     return rc;

@@ -458,6 +458,48 @@ TEST_F(PlayerUpdate, BusyPlayerFileIsLeftAlone) {
     EXPECT_EQ(900, market.companies[3].available[BONDS]);
 }
 
+// A session's save holds market.plr with one lock kind only when it won the other race: the
+// rewrite must stay out all the same, or that save is lost under the new file.
+TEST_F(PlayerUpdate, WriterHoldingOneLockKindKeepsTheRewriteOut) {
+    PlayerDir dir;
+    write_players({make_player("A", SAME_MONTH)});
+    std::vector<unsigned char> before = bytes_of("market.plr");
+    for (int use_flock = 0; use_flock < 2; use_flock++) {
+        int ready[2], release[2];
+        ASSERT_EQ(0, pipe(ready));
+        ASSERT_EQ(0, pipe(release));
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            close(release[1]);
+            int fd = open("market.plr", O_RDWR);
+            struct flock record;
+            memset(&record, 0, sizeof record);
+            record.l_type = F_WRLCK;
+            record.l_whence = SEEK_SET;
+            bool ok = fd >= 0 && (use_flock ? flock(fd, LOCK_EX | LOCK_NB) == 0 : fcntl(fd, F_SETLK, &record) == 0);
+            char answer = ok ? 'y' : 'n';
+            if (write(ready[1], &answer, 1) != 1)
+                _exit(2);
+            char c;
+            while (read(release[0], &c, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        char answer = 'n';
+        ASSERT_EQ(1, read(ready[0], &answer, 1));
+        ASSERT_EQ('y', answer);
+        EXPECT_EQ(-1, update_players(TODAY, LAST_MONTH)) << (use_flock ? "flock" : "fcntl");
+        close(release[1]);
+        close(ready[0]);
+        waitpid(pid, nullptr, 0);
+        EXPECT_EQ(before, bytes_of("market.plr"));
+    }
+}
+
 TEST_F(PlayerUpdate, WaitingRewriteGoesAheadOnceTheHolderLetsGo) {
     PlayerDir dir;
     write_players({make_player("A", SAME_MONTH)});
