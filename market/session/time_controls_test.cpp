@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -248,6 +251,42 @@ TEST_F(TimeControlsTest, UnreadableFileIsDamagedNotMissing) {
     ASSERT_EQ(0, mkdir("market.tim", 0700));
     EXPECT_EQ(-1, time_controls("market.tim"));
     EXPECT_EQ(-1, caller_class);
+}
+
+TEST_F(TimeControlsTest, FileLockedByAnotherProcessIsDamagedNotMissing) {
+    write_file("market.tim", tim_bytes(plain_controls()));
+    int ready[2], release[2];
+    ASSERT_EQ(0, pipe(ready));
+    ASSERT_EQ(0, pipe(release));
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        close(release[1]);   // else the child's own copy keeps the release pipe open
+        int fd = open("market.tim", O_RDWR);
+        struct flock lk = {};
+        lk.l_type = F_WRLCK;
+        lk.l_whence = SEEK_SET;
+        int ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && fcntl(fd, F_SETLK, &lk) == 0;
+        char c = ok ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1)
+            _exit(1);
+        if (read(release[0], &c, 1) < 0)
+            _exit(1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char c = 0;
+    ASSERT_EQ(1, read(ready[0], &c, 1));
+    ASSERT_EQ('y', c);
+    EXPECT_EQ(-1, time_controls("market.tim"));
+    EXPECT_EQ(-1, caller_class);
+    close(release[1]);
+    close(ready[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    // Once the other process lets go, the same file applies.
+    EXPECT_EQ(1, time_controls("market.tim"));
 }
 
 namespace {
