@@ -1,10 +1,13 @@
 // The sysop's time controls at the start of a remote session: who may play, when, how often
 // and how long, from market.tim (the record timectl compiles).
 //
-// Start-up calls time_controls("market.tim") and, when it gives 1 or 0, daily_controls().
-// Each routine shows its own refusal (the lines below, or the logged Error [42]) and returns
-// the code; it neither pauses nor ends the session. The caller, on any negative result, lets
-// the caller read the lines (sleep_seconds(5)) and then calls end_session(SESSION_REFUSED).
+// Start-up (remote sessions only) calls time_controls("market.tim") and, when it gives 1 or
+// 0, daily_controls(). Each routine shows its own refusal and returns the code: the refusal
+// lines below go out with put_text where the cursor is; Error [42] goes through
+// report_error(1, ...), which shows it on the prompt line (with that routine's own pause) and
+// logs it to market.err. Neither routine pauses otherwise or ends the session: on any
+// negative result start-up lets the caller read the lines (sleep_seconds(5)), because
+// end_session clears the screen first, and then calls end_session(SESSION_REFUSED).
 #pragma once
 
 #include <cstdint>
