@@ -323,6 +323,12 @@ TEST_F(MenuLoop, CompanySelectionStartsOnTheCurrentCompanyAndKeepsTheChoice) {
     current_company = 0;
     begin("1\r");
     EXPECT_EQ(11, select_company(0));
+    door_test_end();
+
+    current_company = 40;                    // out of range: the arrow starts on the first row
+    begin("\r");
+    EXPECT_EQ(0, select_company(0));
+    EXPECT_EQ("==>", screen().text_at(4, 2, 3));
 }
 
 TEST_F(MenuLoop, CompanySelectionRedrawShowsTheMenuItWasCalledFrom) {
