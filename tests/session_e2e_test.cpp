@@ -2,6 +2,11 @@
 // caller plays it, read off an 80x24 terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -17,13 +22,17 @@ std::string diagnosis(BbsSession &s) {
     return "screen:\n" + s.screen().dump() + "stderr: " + s.stderr_text();
 }
 
-// Today as the game writes dates ("Mar 05 2005"), English whatever the locale.
-std::string today_text() {
+// A day as the game writes dates ("Mar 05 2005"), English whatever the locale: today, or
+// days_back days before.
+std::string today_text(int days_back = 0) {
     static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     time_t now = time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
+    local.tm_mday -= days_back;
+    local.tm_hour = 12;
+    mktime(&local);
     char text[16];
     snprintf(text, sizeof text, "%s %02d %04d", months[local.tm_mon], local.tm_mday,
              local.tm_year + 1900);
@@ -85,6 +94,32 @@ bool file_there(const std::string &path) {
     return ok;
 }
 
+// Holds a file locked the way another copy of the game does, from this process.
+class FileLock {
+public:
+    explicit FileLock(const std::string &path) {
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd_ < 0)
+            return;
+        flock(fd_, LOCK_EX);
+        struct flock lock;
+        memset(&lock, 0, sizeof lock);
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        fcntl(fd_, F_SETLKW, &lock);
+    }
+    ~FileLock() { release(); }
+    void release() {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 class GameSession : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -101,8 +136,127 @@ protected:
         o.caller.name = "Jane Trader";
         return o;
     }
+    // A local session of a new player, from the sign-on to the main menu.
+    ::testing::AssertionResult to_main_menu(BbsSession &s) {
+        if (s.start() != 0)
+            return ::testing::AssertionFailure() << "not started";
+        const char *steps[][2] = {
+            {"Press [ENTER] to continue...", "\r"},
+            {"Please select graphics mode (0-2):", "0"},
+            {"Enter desired function (1-3):", "3\r"},
+            {"Editor access granted...", "\r"},
+            {"PRICE CHANGES SINCE YOU WERE LAST ON", "\r"},
+        };
+        for (auto &step : steps) {
+            if (!s.wait_for_text(step[0], 8000))
+                return ::testing::AssertionFailure() << "no \"" << step[0] << "\"\n" << diagnosis(s);
+            s.send(step[1]);
+        }
+        if (!s.wait_for_text("MAIN COMMAND MENU"))
+            return ::testing::AssertionFailure() << "no main menu\n" << diagnosis(s);
+        return ::testing::AssertionSuccess();
+    }
+    // A market.dat of the built-in companies, dated days_back days ago.
+    void make_market_dated(int days_back) {
+        {
+            // the first session makes market.dat before it asks anything of a new player
+            BbsSession first(options(Transport::PTY, CommandLine::LOCAL));
+            ASSERT_EQ(0, first.start());
+            ASSERT_TRUE(first.wait_for_text("Press [ENTER] to continue...", 5000));
+            first.send_enter();
+            ASSERT_TRUE(first.wait_for_text("Please select graphics mode (0-2):", 5000));
+            first.kill();
+        }
+        std::string market = kit::read_file(game_.file("market.dat"));
+        ASSERT_EQ(7958u, market.size());
+        std::string date = today_text(days_back);
+        std::memcpy(&market[0], date.c_str(), date.size() + 1);
+        ASSERT_EQ(0, kit::write_file(game_.file("market.dat"), market));
+    }
     kit::TempDir game_{"vtx-game"};
 };
+
+// The row of the main menu's bright marker, or -1.
+int marked_row(kit::Screen &screen) {
+    for (int row = 15; row <= 21; row++)
+        if (screen.text_at(30, row, 3) == "[+]" && screen.cell(31, row).bold)
+            return row;
+    return -1;
+}
+
+TEST_F(GameSession, MainMenuKeysMoveTheMarkerWithoutWrapping) {
+    BbsSession s(options(Transport::PTY, CommandLine::LOCAL));
+    ASSERT_TRUE(to_main_menu(s));
+    s.settle();
+    EXPECT_EQ(15, marked_row(s.screen())) << diagnosis(s);
+    const struct { std::string keys; int row; } steps[] = {
+        {kit::key_bytes(kit::Key::UP), 15},    // no wrap at the top
+        {"P", 16},                             // 'P' shares the Down key's code
+        {"2", 17},
+        {kit::key_bytes(kit::Key::END), 21},
+        {kit::key_bytes(kit::Key::DOWN), 21},  // no wrap at the bottom
+        {"8", 20},
+        {"H", 19},
+        {"7", 15},
+        {"1", 21},
+        {kit::key_bytes(kit::Key::HOME), 15},
+        {"x", 15},
+    };
+    for (const auto &step : steps) {
+        s.send(step.keys);
+        s.settle();
+        EXPECT_EQ(step.row, marked_row(s.screen())) << "after " << step.keys << "\n" << diagnosis(s);
+    }
+    s.send("*");
+    s.settle();
+    EXPECT_EQ(15, marked_row(s.screen()));
+    EXPECT_TRUE(s.screen().contains("MESSAGES & PROMPTS"));
+    s.kill();
+}
+
+TEST_F(GameSession, AShortMarketFileRefusesTheSessionAndStaysAsItIs) {
+    ASSERT_EQ(0, kit::write_file(game_.file("market.dat"), std::string(100, 'm')));
+    BbsSession s(options(Transport::PTY, CommandLine::LOCAL));
+    ASSERT_EQ(0, s.start());
+    ASSERT_TRUE(s.wait_for_text("Press [ENTER] to continue...", 5000)) << diagnosis(s);
+    s.send_enter();
+    EXPECT_EQ(1, s.wait_for_exit(10000)) << diagnosis(s);
+    EXPECT_EQ(std::string(100, 'm'), kit::read_file(game_.file("market.dat")));
+    EXPECT_NE(std::string::npos, kit::read_file(game_.file("market.err"))
+                                     .find("Error [41] - Can't read market info file (market.dat)\n\n"));
+    EXPECT_FALSE(file_there(game_.file("market.plr")));
+}
+
+TEST_F(GameSession, StartUpWaitsForAnotherCopysDailyStep) {
+    make_market_dated(1);
+    FileLock step(game_.file("market.lck"));   // another copy is moving the market
+    ASSERT_TRUE(step.held());
+    BbsSession s(options(Transport::PTY, CommandLine::LOCAL));
+    ASSERT_EQ(0, s.start());
+    ASSERT_TRUE(s.wait_for_text("Press [ENTER] to continue...", 5000)) << diagnosis(s);
+    s.send_enter();
+    ASSERT_TRUE(s.wait_for_text("Updating market information, please stand by...")) << diagnosis(s);
+    s.pause(1500);
+    step.release();
+    ASSERT_TRUE(s.wait_for_text("Please select graphics mode (0-2):", 8000)) << diagnosis(s);
+    EXPECT_EQ(0, kit::read_file(game_.file("market.dat")).compare(0, 11, today_text()));
+    EXPECT_EQ(std::string::npos, kit::read_file(game_.file("market.err")).find("Error [41]"));
+    s.kill();
+}
+
+TEST_F(GameSession, ADailyStepThatNeverFinishesRefusesTheSession) {
+    make_market_dated(1);
+    std::string before = kit::read_file(game_.file("market.dat"));
+    FileLock step(game_.file("market.lck"));
+    ASSERT_TRUE(step.held());
+    BbsSession s(options(Transport::PTY, CommandLine::LOCAL));
+    ASSERT_EQ(0, s.start());
+    ASSERT_TRUE(s.wait_for_text("Press [ENTER] to continue...", 5000)) << diagnosis(s);
+    s.send_enter();
+    EXPECT_EQ(1, s.wait_for_exit(15000)) << diagnosis(s);
+    EXPECT_EQ(before, kit::read_file(game_.file("market.dat")));
+    EXPECT_NE(std::string::npos, kit::read_file(game_.file("market.err")).find("Error [41]"));
+}
 
 TEST_F(GameSession, ANewLocalPlayerFromSignOnToQuit) {
     BbsSession s(options(Transport::PTY, CommandLine::LOCAL));

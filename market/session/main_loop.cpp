@@ -231,8 +231,8 @@ static void run_main_item(int item) {
 }
 
 int market_main(int argc, char **argv) {
-    set_default_config();
     note_session_start();
+    set_default_config();
     mkinit(argc, argv);
     draw_main_screen();
     main_command_loop();

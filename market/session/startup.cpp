@@ -78,6 +78,7 @@ static void load_market() {
     }
     if (std::strncmp(market.last_update, today, DATE_SIZE) != 0) {
         put_text("Updating market information, please stand by...");
+        od_sleep(0);   // sends the notice now: the step may wait for another copy
         int step = daily_step_waiting(today, update_market_on, previous_update_date,
                                       DAILY_STEP_WAIT_MS);
         if (step == DAILY_BUSY || step == DAILY_UNREADABLE) {
@@ -130,8 +131,14 @@ void grant_editor_access() {
     }
 }
 
+unsigned startup_seed(long now, long pid) {
+    // Copies started on several lines in the same second must not draw the same broker
+    // reports: the process id goes into the high bits, where the time changes least.
+    return (unsigned)now ^ ((unsigned)pid << 16) ^ ((unsigned)pid >> 16);
+}
+
 void mkinit(int argc, char **argv) {
-    std::srand((unsigned)time(nullptr) ^ ((unsigned)getpid() << 16));
+    std::srand(startup_seed((long)time(nullptr), (long)getpid()));
     door_start_session(argc, argv);
 
     show_sign_on();

@@ -12,3 +12,6 @@ void door_start_session(int argc, char **argv);
 // Start-up step 12: the sysop (by name, case and trailing blanks aside) and the sysop at the
 // console may open the editor with Ctrl-E; they are told so.
 void grant_editor_access();
+
+// The seed of rand for this run, from the time and the process id; start-up seeds once.
+unsigned startup_seed(long now, long pid);

@@ -20,6 +20,13 @@ TEST(ParseNodeNumber, TakesOnlyANodeNumberThatFits) {
         EXPECT_EQ(c.node, parse_node_number(c.text)) << (c.text ? c.text : "(none)");
 }
 
+TEST(StartupSeed, CopiesStartedInTheSameSecondDrawDifferently) {
+    EXPECT_NE(startup_seed(1700000000L, 4242), startup_seed(1700000000L, 4243));
+    EXPECT_NE(startup_seed(1700000000L, 4242), startup_seed(1700000001L, 4242));
+    // a pid that differs only in its high bits still changes the seed
+    EXPECT_NE(startup_seed(1700000000L, 0x10000), startup_seed(1700000000L, 0x20000));
+}
+
 class EditorAccess : public ::testing::Test {
 protected:
     void SetUp() override {
