@@ -1,6 +1,7 @@
 #include "common/file_access.h"
 
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -221,6 +222,25 @@ TEST(FileLocks, CloseReleasesTheLocks) {
     Holder after_close = hold_in_child("shared.dat", HOLD_FILE_OPEN, FILE_UPDATE);
     EXPECT_TRUE(after_close.holding);
     release_holder(&after_close);
+}
+
+TEST(FileOpen, FullDescriptorTableIsTooManyNotBusy) {
+    ScopedWorkDir dir;
+    write_text_file("data.dat", "x");
+    int result = run_in_child([] {
+        int lowest = dup(0);        // the lowest free descriptor
+        if (lowest < 0)
+            return 100;
+        close(lowest);
+        struct rlimit limit = {(rlim_t)lowest, (rlim_t)lowest};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return 101;
+        FileHandle h;
+        file_init(&h, "data.dat");
+        int rc = file_open(&h, FILE_READ, 1, 0);
+        return (rc == FILE_TOO_MANY && h.state == 0 && h.fd == -1 && file_open_attempts() == 1) ? 0 : 1;
+    });
+    EXPECT_EQ(0, result);
 }
 
 TEST(FileClose, HandleNeverOpenedOrFailedIsLeftAlone) {
