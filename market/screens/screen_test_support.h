@@ -43,7 +43,8 @@ protected:
     static void set_company(int i, const char *symbol, const int32_t (&total)[KIND_COUNT],
                             const int16_t (&price)[KIND_COUNT]) {
         Company &c = market.companies[i];
-        std::strncpy(c.symbol, symbol, SYMBOL_SIZE - 1);
+        std::memset(c.symbol, 0, SYMBOL_SIZE);
+        std::memcpy(c.symbol, symbol, strnlen(symbol, SYMBOL_SIZE - 1));
         for (int k = 0; k < KIND_COUNT; k++) {
             c.total[k] = total[k];
             c.available[k] = total[k];

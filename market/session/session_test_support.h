@@ -76,7 +76,7 @@ inline bool file_exists(const char *path) {
 inline Player make_player(const char *name, int32_t net_worth) {
     Player p;
     memset(&p, 0, sizeof p);
-    strncpy(p.name, name, NAME_SIZE - 1);
+    snprintf(p.name, NAME_SIZE, "%s", name);
     memcpy(p.last_played, "Mar 05 2005", DATE_SIZE);
     memcpy(p.last_traded, NEVER_DATE, DATE_SIZE);
     p.net_worth = net_worth;
@@ -116,7 +116,7 @@ inline void reset_session_state(const char *name) {
     set_default_config();
     memset(&player, 0, sizeof player);
     memset(caller_name, 0, sizeof caller_name);
-    strncpy(caller_name, name, NAME_SIZE - 1);
+    snprintf(caller_name, NAME_SIZE, "%s", name);
     memcpy(today, "Mar 05 2005", DATE_SIZE);
     memcpy(previous_update_date, "Mar 04 2005", DATE_SIZE);
     player_position = 0;
