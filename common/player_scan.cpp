@@ -1,0 +1,28 @@
+// Sequential block scans of market.plr.
+#include "common/player_scan.h"
+
+#include "common/file_access.h"
+
+void player_scan_begin(PlayerScan *scan, int fd) {
+    player_reader_init(&scan->reader, fd);
+    scan->next = file_tell(fd);
+}
+
+int player_scan_next(PlayerScan *scan, Player *record, int32_t *position) {
+    if (scan->next < 0)
+        return SCAN_FAILED;
+    if (scan->next > INT32_MAX)
+        return SCAN_END;
+    int rc = player_reader_next(&scan->reader, record);
+    if (rc < 0)
+        return SCAN_FAILED;
+    if (rc == 0)
+        return SCAN_END;
+    *position = (int32_t)scan->next;
+    scan->next += PLAYER_FILE_SIZE;
+    return SCAN_RECORD;
+}
+
+int32_t player_scan_position(const PlayerScan *scan) {
+    return scan->next < 0 || scan->next > INT32_MAX ? -1 : (int32_t)scan->next;
+}

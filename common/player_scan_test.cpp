@@ -1,0 +1,169 @@
+#include "common/player_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/file_access.h"
+#include "common/player_file.h"
+#include "common/test_support.h"
+
+namespace {
+
+// A record image in which nearly every byte differs from its neighbours and from the same
+// byte of other records, so a record handed out from a wrong offset shows.
+std::vector<unsigned char> patterned_record(unsigned seed) {
+    std::vector<unsigned char> bytes(PLAYER_FILE_SIZE);
+    for (int i = 0; i < PLAYER_FILE_SIZE; i++)
+        bytes[i] = (unsigned char)(i * 11 + seed * 29 + (i >> 7) + 1);
+    return bytes;
+}
+
+std::vector<unsigned char> file_image(int lead, int records, int partial) {
+    std::vector<unsigned char> bytes(lead, 0x5a);
+    for (int r = 0; r < records; r++) {
+        std::vector<unsigned char> record = patterned_record(r);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    std::vector<unsigned char> tail = patterned_record(9999);
+    bytes.insert(bytes.end(), tail.begin(), tail.begin() + partial);
+    return bytes;
+}
+
+struct Seen {
+    std::vector<int32_t> positions;
+    std::vector<std::vector<unsigned char>> records;   // as encoded again
+    int32_t end = -2;                                  // where a new record would go
+};
+
+void note(Seen *seen, int32_t position, const Player &p) {
+    std::vector<unsigned char> image(PLAYER_FILE_SIZE);
+    player_encode(&p, image.data());
+    seen->positions.push_back(position);
+    seen->records.push_back(image);
+}
+
+// The record-at-a-time way: file_tell, then read_player, until a read is not whole.
+Seen by_read_player(int fd, int start) {
+    Seen seen;
+    lseek(fd, start, SEEK_SET);
+    Player p;
+    for (;;) {
+        int32_t position = file_tell(fd);
+        if (read_player(fd, &p) != PLAYER_FILE_SIZE) {
+            seen.end = position;
+            return seen;
+        }
+        note(&seen, position, p);
+    }
+}
+
+Seen by_scan(int fd, int start, int *last_result) {
+    static PlayerScan scan;
+    Seen seen;
+    lseek(fd, start, SEEK_SET);
+    player_scan_begin(&scan, fd);
+    Player p;
+    int32_t position;
+    while ((*last_result = player_scan_next(&scan, &p, &position)) == SCAN_RECORD)
+        note(&seen, position, p);
+    seen.end = player_scan_position(&scan);
+    return seen;
+}
+
+TEST(PlayerScan, HandsOutWhatReadPlayerAndFileTellGive) {
+    const struct { int lead, records, partial, start; } cases[] = {
+        {0, 0, 0, 0},                                      // empty file
+        {0, 0, 100, 0},                                    // only a partial record
+        {0, 1, 0, 0},
+        {0, 3, PLAYER_FILE_SIZE - 1, 0},                   // one byte short of a fourth
+        {0, PLAYER_BLOCK_RECORDS, 0, 0},                   // exactly one block
+        {0, PLAYER_BLOCK_RECORDS + 1, 1, 0},               // one record into the second block
+        {0, 2 * PLAYER_BLOCK_RECORDS + 5, 100, 0},         // partial record after two blocks
+        {0, 10, 37, 3 * PLAYER_FILE_SIZE},                 // started part-way, on a record
+        {7, 4, 200, 7},                                    // started at an odd offset
+        {7, 4, 200, 0},                                    // records out of step with the file
+    };
+    for (const auto &c : cases) {
+        ScopedWorkDir dir;
+        put_file("market.plr", file_image(c.lead, c.records, c.partial));
+        int fd = open("market.plr", O_RDONLY);
+        ASSERT_GE(fd, 0);
+        Seen expected = by_read_player(fd, c.start);
+        int last = 99;
+        Seen got = by_scan(fd, c.start, &last);
+        close(fd);
+        std::string label = ::testing::PrintToString(c.lead) + "+" +
+                            ::testing::PrintToString(c.records) + " records+" +
+                            ::testing::PrintToString(c.partial) + " from " +
+                            ::testing::PrintToString(c.start);
+        EXPECT_EQ(SCAN_END, last) << label;
+        EXPECT_EQ(expected.positions, got.positions) << label;
+        EXPECT_TRUE(expected.records == got.records) << label;
+        EXPECT_EQ(expected.end, got.end) << label;
+    }
+}
+
+// The records themselves, not only the two ways' agreement: the file's bytes come back.
+TEST(PlayerScan, RecordsComeBackByteForByte) {
+    ScopedWorkDir dir;
+    put_file("market.plr", file_image(0, PLAYER_BLOCK_RECORDS + 2, 300));
+    int fd = open("market.plr", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int last = 0;
+    Seen got = by_scan(fd, 0, &last);
+    close(fd);
+    ASSERT_EQ((size_t)PLAYER_BLOCK_RECORDS + 2, got.records.size());
+    for (size_t r = 0; r < got.records.size(); r++) {
+        EXPECT_EQ((int32_t)(r * PLAYER_FILE_SIZE), got.positions[r]) << r;
+        EXPECT_TRUE(patterned_record((unsigned)r) == got.records[r]) << r;
+    }
+    EXPECT_EQ((PLAYER_BLOCK_RECORDS + 2) * PLAYER_FILE_SIZE, got.end);
+}
+
+TEST(PlayerScan, AFailedReadIsReportedAndTouchesNothing) {
+    ScopedWorkDir dir;
+    static PlayerScan scan;
+    int fd = open(".", O_RDONLY | O_DIRECTORY);   // a descriptor whose reads fail
+    ASSERT_GE(fd, 0);
+    player_scan_begin(&scan, fd);
+    Player p;
+    memset(&p, 0x33, sizeof p);
+    int32_t position = 12345;
+    EXPECT_EQ(SCAN_FAILED, player_scan_next(&scan, &p, &position));
+    close(fd);
+    EXPECT_EQ(12345, position);
+    EXPECT_EQ(0x33, (unsigned char)p.name[0]);
+
+    player_scan_begin(&scan, -1);                 // no position to start from
+    EXPECT_EQ(SCAN_FAILED, player_scan_next(&scan, &p, &position));
+    EXPECT_EQ(-1, player_scan_position(&scan));
+}
+
+// Positions are int32_t everywhere in the game: a record that would begin past that range is
+// not handed out with a wrapped position.
+TEST(PlayerScan, StopsBeforeAPositionAnInt32CannotHold) {
+    ScopedWorkDir dir;
+    int fd = open("market.plr", O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    const off_t start = (off_t)INT32_MAX - (PLAYER_FILE_SIZE - 1);
+    if (ftruncate(fd, start + 3 * PLAYER_FILE_SIZE) != 0) {
+        close(fd);
+        GTEST_SKIP() << "no sparse file of 2 GiB here";
+    }
+    ASSERT_EQ(start, lseek(fd, start, SEEK_SET));
+    static PlayerScan scan;
+    player_scan_begin(&scan, fd);
+    Player p;
+    int32_t position = 0;
+    EXPECT_EQ(SCAN_RECORD, player_scan_next(&scan, &p, &position));
+    EXPECT_EQ((int32_t)start, position);
+    EXPECT_EQ(SCAN_END, player_scan_next(&scan, &p, &position));
+    EXPECT_EQ(-1, player_scan_position(&scan));
+    close(fd);
+}
+
+}  // namespace
