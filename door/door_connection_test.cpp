@@ -360,6 +360,55 @@ TEST_F(DoorConnection, WriteToAGoneCallerIsAHangUpNotADeath) {
     close(to_door[1]);
 }
 
+int64_t monotonic_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+TEST_F(DoorConnection, PausesRunWholeAndKeepTheKeysTypedMeanwhile) {
+    int sv[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(sv[0]);
+        start_remote(dir, sv[1]);
+        send_now("R");
+        int64_t start = monotonic_ms();
+        od_sleep(300);   // the key below arrives during or before this pause
+        int whole = monotonic_ms() - start >= 300;
+        int k = od_get_key(0);
+        _exit(whole && k == 'k' ? 26 : 27);
+    }
+    close(sv[1]);
+    ASSERT_EQ("R", read_until(sv[0], "R"));
+    write_all(sv[0], "k");
+    EXPECT_EQ(26, wait_exit(pid));
+    close(sv[0]);
+}
+
+TEST_F(DoorConnection, AHangUpEndsAPauseSoTheSessionCanSaveBeforeTheBoardKillsIt) {
+    for (int during : {0, 1}) {
+        int sv[2];
+        ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(sv[0]);
+            start_remote(dir, sv[1]);
+            send_now("R");
+            if (!during)
+                od_get_key(1);   // sees the hang-up first
+            od_sleep(60000);     // far beyond the test's bound
+            od_sleep(60000);
+            _exit(28);
+        }
+        close(sv[1]);
+        ASSERT_EQ("R", read_until(sv[0], "R"));
+        close(sv[0]);
+        EXPECT_EQ(28, wait_exit(pid)) << during;
+    }
+}
+
 TEST_F(DoorConnection, RemoteStartWithoutADropFileExitsWithStatus1) {
     ASSERT_EQ(0, unlink((dir + "/DOOR32.SYS").c_str()));
     EXPECT_EXIT(

@@ -44,7 +44,22 @@ void od_sleep(int32_t milliseconds) {
         door.test_clock_ms += milliseconds;
         return;
     }
-    struct timespec left = {milliseconds / 1000, (long)(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    if (door.transport == DOOR_NO_SESSION) {
+        struct timespec left = {milliseconds / 1000, (long)(milliseconds % 1000) * 1000000L};
+        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
+        return;
+    }
+    // The pause watches the connection: keys typed meanwhile are kept for later, and once
+    // the caller is gone nobody is left to read the message the pause is for. The board
+    // kills a door some seconds after a hang-up, so the session's save must not wait.
+    int64_t until = door_now_ms() + milliseconds;
+    for (;;) {
+        if (door.carrier_lost || door_hangup_signalled())
+            return;
+        int64_t left = until - door_now_ms();
+        if (left <= 0)
+            return;
+        door_pump(left, 0);
     }
 }

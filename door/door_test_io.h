@@ -17,7 +17,8 @@
 //
 // The session clock is virtual: it starts at 0 and moves only by od_sleep, by the inter-byte
 // wait after a lone ESC (250 ms), by the ringing of od_page and by door_test_advance_ms. It
-// drives time left and inactivity as the real clock does.
+// drives time left and inactivity as the real clock does. od_sleep is counted in full even
+// after the simulated hang-up (a real session cuts pauses short once the caller is gone).
 #pragma once
 
 #include <cstddef>

@@ -139,7 +139,10 @@ int od_carrier();
 // event ends it and is left for the game to read.
 void od_page();
 
-// Pauses for the time after sending the collected output; a signal does not cut it short.
+// Pauses for the time after sending the collected output; a signal does not cut it short,
+// keys typed meanwhile wait for the next read. A pause ends at once when the caller hangs
+// up (or has hung up): no one is left to read the message, and the board may kill the
+// door a few seconds after a hang-up, before the session's save.
 void od_sleep(int32_t milliseconds);
 
 // Sends the collected output and restores the terminal; the session is over. Runs at exit
