@@ -1,0 +1,133 @@
+// Loading and writing back the player editor's record, one short open of market.plr each.
+#include "market/editor/player_records.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "common/file_access.h"
+#include "common/player_file.h"
+#include "market/session/patient_open.h"
+#include "market/session/session.h"
+
+static const char PLAYER_FILE[] = "market.plr";
+
+// A name field as text: a damaged record without a terminator gives its first 31 bytes.
+static void copy_name(char *to, const char *from) {
+    std::memcpy(to, from, NAME_SIZE - 1);
+    to[NAME_SIZE - 1] = '\0';
+}
+
+static int same_name(const char *a, const char *b) {
+    char left[NAME_SIZE];
+    char right[NAME_SIZE];
+    copy_name(left, a);
+    copy_name(right, b);
+    return names_equal(left, right);
+}
+
+// The position of the first record carrying the name, or -1; *end is where the last whole
+// record ends. -2 when the file cannot be read from its start.
+static int32_t find_named(int fd, const char *name, int32_t *end) {
+    *end = 0;
+    if (lseek(fd, 0, SEEK_SET) != 0)
+        return -2;
+    Player record;
+    for (int32_t position = 0;; position += PLAYER_FILE_SIZE) {
+        if (read_player(fd, &record) != PLAYER_FILE_SIZE) {
+            *end = position;
+            return -1;
+        }
+        if (same_name(record.name, name)) {
+            *end = position + PLAYER_FILE_SIZE;
+            return position;
+        }
+    }
+}
+
+// 1 when the record at position is the caller's own: the first one named like the caller.
+static int is_callers_record(int fd, int32_t position, const Player *record) {
+    if (!player_loaded || !same_name(record->name, player.name))
+        return 0;
+    int32_t end;
+    return find_named(fd, player.name, &end) == position;
+}
+
+int load_player_record(int32_t position, int update, Player *buffer, EditedRecord *record) {
+    if (position < 0)
+        return RECORD_NO_SEEK;
+    FileHandle file;
+    file_init(&file, PLAYER_FILE);
+    if (file_open_patiently(&file, update ? FILE_UPDATE : FILE_READ, 1, 0) != FILE_OK)
+        return RECORD_NO_FILE;
+
+    int rc = RECORD_OK;
+    Player stored;
+    int own = 0;
+    if (lseek(file.fd, position, SEEK_SET) != position) {
+        rc = RECORD_NO_SEEK;
+    } else if (read_player(file.fd, &stored) == PLAYER_FILE_SIZE) {
+        own = is_callers_record(file.fd, position, &stored);
+    } else {
+        // Past the last record: a caller who is not in the file yet (a new player) is shown
+        // there, where the session end will put the record.
+        int32_t end;
+        if (player_loaded && find_named(file.fd, player.name, &end) == -1 && end == position) {
+            own = 1;
+            copy_name(stored.name, player.name);
+        } else {
+            rc = RECORD_END;
+        }
+    }
+    file_close(&file);
+    if (rc != RECORD_OK)
+        return rc;
+
+    *buffer = own ? player : stored;
+    record->position = position;
+    copy_name(record->stored_name, stored.name);
+    record->own = own;
+    record->changed = 0;
+    return RECORD_OK;
+}
+
+int write_back_player_record(const Player *buffer, EditedRecord *record) {
+    if (!record->changed)
+        return RECORD_OK;
+    record->changed = 0;
+    if (record->own)
+        player = *buffer;
+
+    FileHandle file;
+    file_init(&file, PLAYER_FILE);
+    if (file_open_patiently(&file, FILE_UPDATE, 1, 0) != FILE_OK)
+        return RECORD_NO_WRITE;
+
+    int rc = RECORD_OK;
+    int32_t position = record->position;
+    Player stored;
+    if (lseek(file.fd, position, SEEK_SET) != position ||
+        read_player(file.fd, &stored) != PLAYER_FILE_SIZE ||
+        !same_name(stored.name, record->stored_name)) {
+        int32_t end;
+        position = find_named(file.fd, record->stored_name, &end);
+        if (position == -1)
+            position = end;
+        if (position < 0)
+            rc = RECORD_NO_SEEK;
+    }
+    if (rc == RECORD_OK && lseek(file.fd, position, SEEK_SET) != position)
+        rc = RECORD_NO_SEEK;
+    if (rc == RECORD_OK &&
+        (write_player(file.fd, buffer) != PLAYER_FILE_SIZE || fsync(file.fd) != 0))
+        rc = RECORD_NO_WRITE;
+    file_close(&file);
+    if (rc != RECORD_OK)
+        return rc;
+
+    record->position = position;
+    copy_name(record->stored_name, buffer->name);
+    if (record->own)
+        player_position = position;
+    return RECORD_OK;
+}
