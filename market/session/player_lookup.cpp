@@ -7,7 +7,7 @@
 
 #include "common/file_access.h"
 #include "common/market_file.h"
-#include "common/player_file.h"
+#include "common/player_scan.h"
 #include "common/saturate.h"
 #include "market/screens/frame.h"
 #include "market/session/patient_open.h"
@@ -84,13 +84,23 @@ static void name_upper_case(char *name) {
         name[i] = (char)std::toupper((unsigned char)name[i]);
 }
 
-// Reads records until the caller's; 1 found (into *found), 0 not in the file.
+// Reads records until the caller's; 1 found (into *found), 0 not in the file, -1 when the
+// file could not be read to its end. Leaves player_position at the record found, or at the
+// end of the last whole record (untouched on -1).
 static int lookup_scan(int fd, Player *found) {
+    static PlayerScan scan;
     static Player record;
+    player_scan_begin(&scan, fd);
     for (;;) {
-        player_position = file_tell(fd);
-        if (read_player(fd, &record) != PLAYER_FILE_SIZE)
+        int32_t position;
+        int rc = player_scan_next(&scan, &record, &position);
+        if (rc == SCAN_FAILED)
+            return -1;
+        if (rc == SCAN_END) {
+            player_position = player_scan_position(&scan);
             return 0;
+        }
+        player_position = position;
         name_upper_case(record.name);
         upper_case(caller_name);
         char name[NAME_SIZE];
@@ -111,7 +121,12 @@ int find_or_create_player() {
 
     static Player found;
     int rc;
-    if (lookup_scan(file.fd, &found)) {
+    int scanned = lookup_scan(file.fd, &found);
+    if (scanned < 0) {
+        // A caller whose record could not be read is no new player: a new portfolio saved
+        // at the end would take the place of the record the read missed.
+        rc = LOOKUP_NO_FILE;
+    } else if (scanned == 1) {
         player = found;
         player_loaded = 1;
         rc = LOOKUP_FOUND;

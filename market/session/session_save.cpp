@@ -12,6 +12,7 @@
 #include "common/file_access.h"
 #include "common/market_file.h"
 #include "common/player_file.h"
+#include "common/player_scan.h"
 #include "common/player_update.h"
 #include "common/saturate.h"
 #include "market/session/patient_open.h"
@@ -85,15 +86,21 @@ int save_market_at_end(Market *stored) {
 }
 
 // The position of the record named like the caller, or of the end of the last whole record
-// when there is none (a partial record left at the end is overwritten).
+// when there is none (a partial record left at the end is overwritten); -1 when the file
+// could not be read.
 static int32_t find_record_again(int fd) {
+    static PlayerScan scan;
     static Player record;
     if (lseek(fd, 0, SEEK_SET) != 0)
         return -1;
+    player_scan_begin(&scan, fd);
     for (;;) {
-        int32_t position = file_tell(fd);
-        if (read_player(fd, &record) != PLAYER_FILE_SIZE)
-            return position;
+        int32_t position;
+        int rc = player_scan_next(&scan, &record, &position);
+        if (rc == SCAN_FAILED)
+            return -1;   // the record may lie in the part that could not be read
+        if (rc == SCAN_END)
+            return player_scan_position(&scan);
         char name[NAME_SIZE];
         std::memcpy(name, record.name, NAME_SIZE - 1);
         name[NAME_SIZE - 1] = '\0';

@@ -5,6 +5,7 @@
 
 #include "common/file_access.h"
 #include "common/player_file.h"
+#include "common/player_scan.h"
 #include "market/session/session.h"
 #include "market/session/session_end.h"
 
@@ -40,13 +41,12 @@ void top_ten_offer(TopTen *table, int32_t net_worth, int32_t position) {
 }
 
 static void rank_players(int fd, TopTen *table) {
+    static PlayerScan scan;
     static Player record;
-    for (;;) {
-        int32_t position = file_tell(fd);
-        if (read_player(fd, &record) != PLAYER_FILE_SIZE)
-            return;
+    player_scan_begin(&scan, fd);
+    int32_t position;
+    while (player_scan_next(&scan, &record, &position) == SCAN_RECORD)
         top_ten_offer(table, record.net_worth, position);
-    }
 }
 
 static void bulletin_write(FILE *out, int players_fd, const TopTen *table) {
