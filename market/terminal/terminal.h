@@ -37,18 +37,30 @@ void set_cursor(int column, int row);   // 0-based; row 23 is the prompt line
 void sleep_seconds(int n);
 int door_page();                 // pages the sysop; returns 1
 
+// The three readers share a one-key buffer that key_waiting fills; a key parked there is
+// taken first. Key bytes 128-255 come back negative (a signed byte): 255..252 are the
+// events -1..-4, 128..251 code-page characters.
 int get_menu_key();              // next input event's key byte, signed; cursor keys as scan codes
 int get_key();                   // next raw key, signed; -1 at once when the carrier is gone
-int key_waiting();               // 1 when a key is parked in the one-key buffer
+                                 // (with carrier checks on), before or after the wait
+int key_waiting();               // 1 when a key is parked in the one-key buffer; parks -1 when
+                                 // the carrier is gone (with carrier checks on)
 
-// Reads a typed line with echo into buffer (LINE_BUFFER_SIZE bytes). Enter ends it; backspace
-// edits; an event replaces the whole line by its marker string.
+// Reads a typed line with echo into buffer (LINE_BUFFER_SIZE bytes). CR or LF ends it (not
+// stored, not echoed); Backspace (8) and DEL (127, the Backspace key of most terminals) take
+// back the last character; an event replaces the whole line by its marker string. At most
+// LINE_BUFFER_SIZE - 1 characters are kept; further keys are ignored until the end.
 void input_line(char *buffer);
 
 // Reads a line with the door library's line editor (at most 80 characters) into buffer
-// (at least 81 bytes); a lost carrier stores "~NO_CARRIER".
+// (at least 81 bytes). A session event ends it with its marker string; a lost carrier
+// (carrier checks on) stores "~NO_CARRIER".
 void input_field(char *buffer);
 
 // Remote start: node, drop-file directory or path, connection handle (each text may be null
-// or empty). Fills the door library's settings and opens the session. Returns 0.
+// or empty). Fills the door library's settings and opens the session. A directory gets a
+// "/" when it lacks one; a path that does not fit the door's setting ends the program with
+// status 1 (as a start without a drop file does). The handle counts only as decimal digits
+// in 0..INT_MAX (else no handle, -1); it is a socket connection when getsockopt says it is
+// a stream socket. Returns 0.
 int door_start(int node, const char *directory, const char *handle);

@@ -175,6 +175,13 @@ TEST_F(Terminal, GetKeyWithCarrierChecksOffTakesTheParkedKey) {
     EXPECT_EQ('x', get_key());
 }
 
+TEST_F(Terminal, TypedBytesThatLookLikeEventsAreNeverEvents) {
+    door_test_begin("\xff\xff\xfd\xfc" "ab\xfe\xff\xfb\x01\r");
+    char line[LINE_BUFFER_SIZE];
+    input_line(line);
+    EXPECT_STREQ("ab", line);
+}
+
 // --- input_line
 
 TEST_F(Terminal, InputLineEchoesAndEndsAtEnter) {
