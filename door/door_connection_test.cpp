@@ -243,6 +243,37 @@ TEST_F(DoorConnection, PtyIsRawDuringTheSessionAndRestoredAfter) {
     close(master);
 }
 
+TEST_F(DoorConnection, AConsoleLeftInRawModeByACrashIsRestored) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
+    struct termios before;
+    ASSERT_EQ(0, tcgetattr(slave, &before));
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        od_control.remote = 0;
+        od_init();
+        send_now("R");
+        struct termios raw;
+        tcgetattr(STDIN_FILENO, &raw);
+        if (raw.c_lflag & (ICANON | ECHO))
+            _exit(29);        // not raw at all
+        od_init();            // (a second open changes nothing)
+        abort();
+    }
+    ASSERT_EQ("R", read_until(master, "R"));
+    EXPECT_EQ(-2, wait_exit(pid));   // died of the signal, as it should
+    struct termios after;
+    ASSERT_EQ(0, tcgetattr(slave, &after));
+    EXPECT_EQ(before.c_lflag, after.c_lflag);
+    EXPECT_EQ(before.c_iflag, after.c_iflag);
+    EXPECT_EQ(before.c_oflag, after.c_oflag);
+    close(slave);
+    close(master);
+}
+
 TEST_F(DoorConnection, PtyClosedByTheBoardIsAHangUp) {
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
