@@ -4,8 +4,9 @@
 //   UpdatePlayers  update_players over the whole file (no player expires, no event applies,
 //                  so every run sees the same file)
 //   CopyWithFsync  the same bytes copied to another file in large blocks, flushed to disk
-//   ScanPlayers    every record read with read_player
-//   ScanPlayerBlocks  every record read through a PlayerBlockReader
+//   ScanPlayers    every record and its position through a PlayerScan, as the game's passes
+//                  over the file (start-up lookup, top ten, session-end search) read it
+//   ScanReadPlayer every record read with file_tell and read_player, one read() per record
 //   ReadWholeFile  the whole file read with plain read() calls
 // At the end the ratios UpdatePlayers / CopyWithFsync and the two scans / ReadWholeFile are
 // printed.
@@ -23,9 +24,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/file_access.h"
 #include "common/market_file.h"
-#include "common/player_block.h"
 #include "common/player_file.h"
+#include "common/player_scan.h"
 #include "common/player_update.h"
 #include "common/records.h"
 
@@ -86,13 +88,21 @@ static void BM_CopyWithFsync(benchmark::State &state) {
     state.SetBytesProcessed((int64_t)state.iterations() * PLAYERS * PLAYER_FILE_SIZE);
 }
 
+static PlayerScan scan;
+
 static void BM_ScanPlayers(benchmark::State &state) {
     Player p;
     for (auto _ : state) {
         int fd = open("market.plr", O_RDONLY);
+        player_scan_begin(&scan, fd);
         int records = 0;
-        while (read_player(fd, &p) == PLAYER_FILE_SIZE)
+        int32_t position = -1, expected = 0;
+        while (player_scan_next(&scan, &p, &position) == SCAN_RECORD) {
+            if (position != expected)
+                state.SkipWithError("record out of place");
+            expected += PLAYER_FILE_SIZE;
             records++;
+        }
         close(fd);
         if (records != PLAYERS)
             state.SkipWithError("scan came short");
@@ -101,16 +111,18 @@ static void BM_ScanPlayers(benchmark::State &state) {
     state.SetBytesProcessed((int64_t)state.iterations() * PLAYERS * PLAYER_FILE_SIZE);
 }
 
-static PlayerBlockReader block_reader;
-
-static void BM_ScanPlayerBlocks(benchmark::State &state) {
+static void BM_ScanReadPlayer(benchmark::State &state) {
     Player p;
     for (auto _ : state) {
         int fd = open("market.plr", O_RDONLY);
-        player_reader_init(&block_reader, fd);
         int records = 0;
-        while (player_reader_next(&block_reader, &p) == 1)
+        for (;;) {
+            int32_t position = file_tell(fd);
+            if (read_player(fd, &p) != PLAYER_FILE_SIZE)
+                break;
+            benchmark::DoNotOptimize(position);
             records++;
+        }
         close(fd);
         if (records != PLAYERS)
             state.SkipWithError("scan came short");
@@ -137,7 +149,7 @@ static void BM_ReadWholeFile(benchmark::State &state) {
 BENCHMARK(BM_UpdatePlayers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CopyWithFsync)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ScanPlayers)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ScanPlayerBlocks)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ScanReadPlayer)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Shows the usual table and keeps each benchmark's mean real time for the ratios.
@@ -149,12 +161,17 @@ public:
                 seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
+    // goal 0: shown for comparison only.
     void print_ratio(const char *what, const char *slow, const char *fast, double goal) const {
         auto a = seconds_.find(slow), b = seconds_.find(fast);
         if (a == seconds_.end() || b == seconds_.end() || b->second <= 0)
             return;
         double ratio = a->second / b->second;
-        printf("%-34s %6.2f  (goal %.0fx or less: %s)\n", what, ratio, goal, ratio <= goal ? "met" : "MISSED");
+        if (goal > 0)
+            printf("%-36s %6.2f  (goal %.0fx or less: %s)\n", what, ratio, goal,
+                   ratio <= goal ? "met" : "MISSED");
+        else
+            printf("%-36s %6.2f  (for comparison)\n", what, ratio);
     }
 
 private:
@@ -182,8 +199,8 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\n");
     reporter.print_ratio("update_players / copy with fsync", "BM_UpdatePlayers", "BM_CopyWithFsync", 3);
-    reporter.print_ratio("read_player scan / read()", "BM_ScanPlayers", "BM_ReadWholeFile", 2);
-    reporter.print_ratio("block scan / read()", "BM_ScanPlayerBlocks", "BM_ReadWholeFile", 2);
+    reporter.print_ratio("player scan / read()", "BM_ScanPlayers", "BM_ReadWholeFile", 2);
+    reporter.print_ratio("read_player scan / read()", "BM_ScanReadPlayer", "BM_ReadWholeFile", 0);
     benchmark::Shutdown();
 
     if (chdir(old) != 0)
