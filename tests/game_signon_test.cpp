@@ -3,7 +3,6 @@
 // the board shows, and the refusal of a second trading session on one day.
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,18 +15,6 @@ namespace {
 
 using game::GameDir;
 using game::Play;
-
-// The name the door library gives the sysop at the console: the account's full name up to
-// its first comma, else the login name.
-std::string console_name() {
-    const struct passwd *entry = getpwuid(getuid());
-    std::string name;
-    if (entry != nullptr && entry->pw_gecos != nullptr)
-        name = std::string(entry->pw_gecos).substr(0, std::string(entry->pw_gecos).find(','));
-    if (name.empty() && entry != nullptr)
-        name = entry->pw_name;
-    return name.empty() ? "Sysop" : name;
-}
 
 std::string upper(std::string text) {
     for (char &c : text)
@@ -179,7 +166,7 @@ TEST(GameSignOn, ACallerWhoTradedTodayIsTurnedAwayByTheBoardButPlaysAtTheConsole
     Market image = game::built_in_market(game::today_text());
     ASSERT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
     // the sysop's editor stores names blank-filled to 31 characters
-    std::string stored = upper(console_name());
+    std::string stored = upper(game::console_name());
     stored.resize(NAME_SIZE - 1, ' ');
     Player known = game::player_record(stored, image, 4321);
     game::set_text(known.last_traded, DATE_SIZE, game::today_text());
@@ -190,7 +177,7 @@ TEST(GameSignOn, ACallerWhoTradedTodayIsTurnedAwayByTheBoardButPlaysAtTheConsole
     std::string before = dir.read("market.plr");
 
     {
-        Play board(game::remote_options(dir, console_name()));
+        Play board(game::remote_options(dir, game::console_name()));
         ASSERT_TRUE(board.start());
         ASSERT_TRUE(board.answer("Press [ENTER] to continue...", "\r"));
         ASSERT_TRUE(board.await("Press [ENTER] to continue..."));
