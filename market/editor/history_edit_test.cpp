@@ -128,6 +128,26 @@ TEST_F(HistoryEdit, LongerStoredLinesAreCutOnlyWhenSaved) {
     EXPECT_EQ(long_line.substr(0, 77), history(IGM, 0));
 }
 
+// A damaged record: a history line and the name fill their fields without a terminator.
+TEST_F(HistoryEdit, UnterminatedTextsAreReadNoFurtherThanTheirFields) {
+    Company &c = market.companies[IGM];
+    std::memset(c.history[0], 'h', HISTORY_WIDTH);
+    std::memset(c.name, 'n', NAME_SIZE);
+    begin(ABORT + "y\r");
+    company_history_edit(IGM);
+    std::string out = door_test_output();
+    kit::Screen s;
+    s.feed(out.substr(0, out.find("REPLACE MODE")));
+    EXPECT_EQ("  " + std::string(31, 'n'), s.row(15));
+    EXPECT_EQ("  " + std::string(77, 'h'), s.row(16));
+    EXPECT_EQ(std::string(HISTORY_WIDTH, 'h'), std::string(c.history[0], HISTORY_WIDTH));
+    door_test_end();
+
+    begin(SAVE + "y\r");
+    company_history_edit(IGM);
+    EXPECT_EQ(std::string(77, 'h'), history(IGM, 0));
+}
+
 TEST_F(HistoryEdit, CursorAndFunctionKeysLeaveNoLettersInTheText) {
     set_history(IGM, {"abc"});
     begin("\x1b[A" "\x1b[B" "\x1b[C" "\x1b[D" "\x1b[2~" "\x1b[11~" "\x1bOP" "\x1b[1;5A" "X" + SAVE +

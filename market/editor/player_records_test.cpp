@@ -191,6 +191,44 @@ TEST_F(PlayerRecords, AFailedWriteStillLeavesTheCallersEditInTheSession) {
     EXPECT_EQ(0, record.changed);
 }
 
+// A name the editor stored is blank-filled to 31; the caller's name has no blanks after it.
+TEST_F(PlayerRecords, TheCallersNameMatchesWhateverItsCaseAndTrailingBlanks) {
+    const char *stored_names[] = {"SYSOP                          ", "Sysop", "sysop   "};
+    for (const char *name : stored_names) {
+        std::vector<Player> players = {make_player("ALICE", 1), make_player(name, 1)};
+        write_players(players);
+        Player buffer;
+        EditedRecord record;
+        ASSERT_EQ(RECORD_OK, load_player_record(PLAYER_FILE_SIZE, 0, &buffer, &record)) << name;
+        EXPECT_EQ(1, record.own) << "'" << name << "'";
+        EXPECT_EQ(999, buffer.cash) << "'" << name << "'";
+    }
+}
+
+// A damaged record whose name fills all 32 bytes: used as 31 characters, its bytes kept.
+TEST_F(PlayerRecords, AnUnterminatedNameIsReadAsItsFirst31Characters) {
+    std::vector<Player> players = three_players();
+    std::memset(players[1].name, 'N', NAME_SIZE);
+    write_players(players);
+    const std::string before = read_whole_file("market.plr");
+    Player buffer;
+    EditedRecord record;
+    ASSERT_EQ(RECORD_OK, load_player_record(PLAYER_FILE_SIZE, 0, &buffer, &record));
+    EXPECT_EQ(std::string(31, 'N'), std::string(record.stored_name));
+    buffer.cash = 1;
+    record.changed = 1;
+    ASSERT_EQ(RECORD_OK, write_back_player_record(&buffer, &record));
+    const std::string after = read_whole_file("market.plr");
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_EQ(before.substr(PLAYER_FILE_SIZE, NAME_SIZE), after.substr(PLAYER_FILE_SIZE, NAME_SIZE));
+    EXPECT_EQ(1, read_players()[1].cash);
+    EXPECT_EQ(record_bytes(before, 2), record_bytes(after, 2));
+
+    begin(KEY_PGDN KEY_END "\r");
+    player_edit();
+    EXPECT_EQ("    Player name     : " + std::string(31, 'N'), profile_text(screen(), 2));
+}
+
 // --- through the player editor's menu
 
 // Player name, then holdings: money; out of both menus.
