@@ -1,1 +1,0 @@
-// Keeps a library with no sources of its own yet buildable.
