@@ -216,7 +216,9 @@ void show_title_screen() {
     while (read_text_line(file.stream, line, DISPLAY_LINE_LIMIT) >= 0) {
         put_text("%s", line);
         if (key_waiting()) {
-            get_key();
+            // A key ends the title screen and is thrown away; a session event is not a key
+            // press, and the five-minute warning comes only once, so it waits for the next prompt.
+            put_back_event(get_key());
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/door_test_io.h"
+#include "door/opendoor.h"
 #include "market/session/session.h"
 #include "market/session/session_test_support.h"
 #include "market/terminal/terminal.h"
@@ -165,6 +166,16 @@ TEST_F(StartupScreens, AKeyStopsTheTitleScreenAndIsDropped) {
     EXPECT_NE(std::string::npos, out.find("first\r\n"));
     EXPECT_EQ(std::string::npos, out.find("second"));
     EXPECT_EQ('z', get_key());
+}
+
+TEST_F(StartupScreens, TheFiveMinuteWarningDuringTheTitleScreenWaitsForTheNextPrompt) {
+    write_whole_file("market.ttn", "first\r\nsecond\r\n");
+    door_test_begin("");
+    od_control.time_left = 5;
+    door_test_advance_ms(1000);   // now under five minutes left: the warning is due, once
+    show_title_screen();
+    EXPECT_EQ(std::string::npos, door_test_output().find("second"));
+    EXPECT_EQ(KEY_TIME_WARNING, get_key());
 }
 
 TEST_F(StartupScreens, TitleScreenOfTheModeIsShownWhole) {

@@ -161,6 +161,11 @@ int key_waiting() {
     return *parked != 0;
 }
 
+void put_back_event(int key) {
+    if (key <= KEY_NO_CARRIER && key >= KEY_TIMEOUT)
+        *pending() = (unsigned char)(key & 0xff);
+}
+
 // The marker string of an event key value, or nullptr for a typed key.
 static const char *event_marker(int key) {
     switch (key) {

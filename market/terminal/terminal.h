@@ -46,6 +46,10 @@ int get_key();                   // next raw key, signed; -1 at once when the ca
 int key_waiting();               // 1 when a key is parked in the one-key buffer; parks -1 when
                                  // the carrier is gone (with carrier checks on)
 
+// Parks a session event key (-1 to -4) that a routine read but cannot handle, so the next
+// read sees it. Anything else is dropped.
+void put_back_event(int key);
+
 // Reads a typed line with echo into buffer (LINE_BUFFER_SIZE bytes). CR or LF ends it (not
 // stored, not echoed); Backspace (8) and DEL (127, the Backspace key of most terminals) take
 // back the last character; an event replaces the whole line by its marker string. At most
