@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <ftw.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -21,43 +20,9 @@
 #include "common/market_file.h"
 #include "common/player_file.h"
 #include "common/records.h"
+#include "common/test_support.h"
 
 namespace {
-
-class StepDir {
-public:
-    StepDir() {
-        if (getcwd(old_, sizeof old_) == nullptr)
-            old_[0] = '\0';
-        snprintf(dir_, sizeof dir_, "/tmp/vtx-step-XXXXXX");
-        if (mkdtemp(dir_) == nullptr || chdir(dir_) != 0)
-            ADD_FAILURE() << "no temporary directory";
-    }
-    ~StepDir() {
-        if (old_[0] && chdir(old_) != 0)
-            ADD_FAILURE() << "cannot go back to " << old_;
-        nftw(dir_, remove_one, 8, FTW_DEPTH | FTW_PHYS);
-    }
-
-private:
-    static int remove_one(const char *path, const struct stat *, int, struct FTW *) {
-        return remove(path);
-    }
-    char old_[PATH_MAX];
-    char dir_[PATH_MAX];
-};
-
-std::vector<unsigned char> bytes_of(const char *path) {
-    std::vector<unsigned char> bytes;
-    FILE *f = fopen(path, "rb");
-    if (f == nullptr)
-        return bytes;
-    int c;
-    while ((c = fgetc(f)) != EOF)
-        bytes.push_back((unsigned char)c);
-    fclose(f);
-    return bytes;
-}
 
 // Every call of the stand-in update leaves one byte in updates.log ('P' with prices moved,
 // 'F' for a fresh market), so calls from several processes can be counted afterwards.
@@ -84,7 +49,7 @@ int test_update(const char *today, bool move_prices) {
 }
 
 std::string calls() {
-    std::vector<unsigned char> b = bytes_of("updates.log");
+    std::vector<unsigned char> b = file_bytes("updates.log");
     return std::string(b.begin(), b.end());
 }
 
@@ -97,26 +62,6 @@ Player make_player(const char *name, const char *last_played, int32_t igm_common
     p.cash = 2000;
     p.holdings[0].held[COMMON] = igm_common;
     return p;
-}
-
-void write_players(const std::vector<Player> &players) {
-    int fd = open("market.plr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    for (const Player &p : players)
-        ASSERT_EQ(PLAYER_FILE_SIZE, write_player(fd, &p));
-    close(fd);
-}
-
-std::vector<Player> read_players() {
-    std::vector<Player> players;
-    int fd = open("market.plr", O_RDONLY);
-    if (fd < 0)
-        return players;
-    Player p;
-    while (read_player(fd, &p) == PLAYER_FILE_SIZE)
-        players.push_back(p);
-    close(fd);
-    return players;
 }
 
 // The built-in market dated `date`, saved as market.dat; IGM's common at 145.
@@ -143,7 +88,7 @@ protected:
 };
 
 TEST_F(DailyStep, NewDayMovesSavesAndRewritesThePlayers) {
-    StepDir dir;
+    ScopedWorkDir dir;
     save_market_dated("Mar 05 2024");
     write_players({make_player("A", "Mar 05 2024", 10), make_player("B", "Mar 01 2024", 3)});
     set_default_market();
@@ -163,38 +108,38 @@ TEST_F(DailyStep, NewDayMovesSavesAndRewritesThePlayers) {
 }
 
 TEST_F(DailyStep, MarketAlreadyMovedTodayIsAdoptedNotMovedAgain) {
-    StepDir dir;
+    ScopedWorkDir dir;
     save_market_dated("Mar 06 2024");
-    std::vector<unsigned char> before = bytes_of("market.dat");
+    std::vector<unsigned char> before = file_bytes("market.dat");
     write_players({make_player("A", "Mar 05 2024", 10)});
-    std::vector<unsigned char> players_before = bytes_of("market.plr");
+    std::vector<unsigned char> players_before = file_bytes("market.plr");
     memset(&market, 0, sizeof market);   // the session's stale image
     strcpy(market.last_update, "Mar 05 2024");
     EXPECT_EQ(DAILY_CURRENT, daily_step_waiting("Mar 06 2024", test_update, nullptr, 500));
     EXPECT_EQ("", calls());
     EXPECT_STREQ("Mar 06 2024", market.last_update);
     EXPECT_STREQ("IGM", market.companies[0].symbol);
-    EXPECT_EQ(before, bytes_of("market.dat"));
-    EXPECT_EQ(players_before, bytes_of("market.plr"));
+    EXPECT_EQ(before, file_bytes("market.dat"));
+    EXPECT_EQ(players_before, file_bytes("market.plr"));
 }
 
 // A session that started before midnight still has yesterday as its date: it must neither move
 // the market that another copy moved today nor date it back.
 TEST_F(DailyStep, SessionFromBeforeMidnightNeverStampsTheMarketBack) {
-    StepDir dir;
+    ScopedWorkDir dir;
     save_market_dated("Mar 01 2024");   // a later month than the session's date, too
-    std::vector<unsigned char> before = bytes_of("market.dat");
+    std::vector<unsigned char> before = file_bytes("market.dat");
     write_players({make_player("A", "Feb 28 2024", 10)});
-    std::vector<unsigned char> players_before = bytes_of("market.plr");
+    std::vector<unsigned char> players_before = file_bytes("market.plr");
     EXPECT_EQ(DAILY_CURRENT, daily_step_waiting("Feb 29 2024", test_update, nullptr, 500));
     EXPECT_EQ("", calls());
-    EXPECT_EQ(before, bytes_of("market.dat"));
-    EXPECT_EQ(players_before, bytes_of("market.plr"));
+    EXPECT_EQ(before, file_bytes("market.dat"));
+    EXPECT_EQ(players_before, file_bytes("market.plr"));
     EXPECT_STREQ("Mar 01 2024", market.last_update);
 }
 
 TEST_F(DailyStep, UnreadableDateCountsAsOld) {
-    StepDir dir;
+    ScopedWorkDir dir;
     save_market_dated("??? 99 9999");
     EXPECT_EQ(DAILY_PLAYERS_KEPT, daily_step_waiting("Mar 06 2024", test_update, nullptr, 100));
     EXPECT_EQ("P", calls());
@@ -202,7 +147,7 @@ TEST_F(DailyStep, UnreadableDateCountsAsOld) {
 }
 
 TEST_F(DailyStep, FirstRunMakesTheMarketWithoutMovingPrices) {
-    StepDir dir;
+    ScopedWorkDir dir;
     char previous[DATE_SIZE] = "";
     EXPECT_EQ(DAILY_FRESH, daily_step_waiting("Mar 06 2024", test_update, previous, 100));
     EXPECT_EQ("F", calls());
@@ -217,68 +162,43 @@ TEST_F(DailyStep, FirstRunMakesTheMarketWithoutMovingPrices) {
 }
 
 TEST_F(DailyStep, MissingPlayerFileKeepsTheMovedMarket) {
-    StepDir dir;
+    ScopedWorkDir dir;
     save_market_dated("Mar 05 2024");
     EXPECT_EQ(DAILY_PLAYERS_KEPT, daily_step_waiting("Mar 06 2024", test_update, nullptr, 100));
     EXPECT_EQ(146, stored_market().companies[0].price[COMMON][0]);
 }
 
 TEST_F(DailyStep, BusyLockLeavesEverythingAsItWas) {
-    StepDir dir;
+    ScopedWorkDir dir;
     save_market_dated("Mar 05 2024");
-    int ready[2], release[2];
-    ASSERT_EQ(0, pipe(ready));
-    ASSERT_EQ(0, pipe(release));
-    fflush(nullptr);
-    pid_t holder = fork();
-    if (holder == 0) {
-        close(ready[0]);
-        close(release[1]);
-        int fd = open("market.lck", O_RDWR | O_CREAT, 0600);
-        struct flock record;
-        memset(&record, 0, sizeof record);
-        record.l_type = F_WRLCK;
-        record.l_whence = SEEK_SET;
-        char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && fcntl(fd, F_SETLK, &record) == 0 ? 'y' : 'n';
-        if (write(ready[1], &ok, 1) != 1)
-            _exit(2);
-        char c;
-        while (read(release[0], &c, 1) > 0) {
-        }
-        _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    char ok = 'n';
-    ASSERT_EQ(1, read(ready[0], &ok, 1));
-    ASSERT_EQ('y', ok);
+    Holder holder = hold_in_child("market.lck", HOLD_BOTH_LOCKS);
+    ASSERT_TRUE(holder.holding);
     memset(&market, 0x11, sizeof market);
     Market before = market;
     EXPECT_EQ(DAILY_BUSY, daily_step_waiting("Mar 06 2024", test_update, nullptr, 50));
-    close(release[1]);
-    waitpid(holder, nullptr, 0);
+    release_holder(&holder);
     EXPECT_EQ(0, memcmp(&before, &market, sizeof market));
     EXPECT_EQ("", calls());
     EXPECT_STREQ("Mar 05 2024", stored_market().last_update);
 }
 
 TEST_F(DailyStep, ShortMarketFileIsUnreadable) {
-    StepDir dir;
+    ScopedWorkDir dir;
     save_market_dated("Mar 05 2024");
     ASSERT_EQ(0, truncate("market.dat", MARKET_FILE_SIZE - 1));
     EXPECT_EQ(DAILY_UNREADABLE, daily_step_waiting("Mar 06 2024", test_update, nullptr, 50));
     EXPECT_EQ("", calls());
-    EXPECT_EQ((size_t)MARKET_FILE_SIZE - 1, bytes_of("market.dat").size());
+    EXPECT_EQ((size_t)MARKET_FILE_SIZE - 1, file_bytes("market.dat").size());
 }
 
 // The market cannot be saved (a full disk, played by a file-size limit in a child): the
 // players must not be rewritten for a day market.dat does not show.
 TEST_F(DailyStep, FailedSaveLeavesThePlayersAlone) {
-    StepDir dir;
+    ScopedWorkDir dir;
     save_market_dated("Mar 05 2024");
     write_players({make_player("A", "Mar 05 2024", 10)});
-    std::vector<unsigned char> players_before = bytes_of("market.plr");
-    std::vector<unsigned char> market_before = bytes_of("market.dat");
+    std::vector<unsigned char> players_before = file_bytes("market.plr");
+    std::vector<unsigned char> market_before = file_bytes("market.dat");
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
@@ -292,14 +212,14 @@ TEST_F(DailyStep, FailedSaveLeavesThePlayersAlone) {
     ASSERT_EQ(pid, waitpid(pid, &status, 0));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status));
-    EXPECT_EQ(players_before, bytes_of("market.plr"));
-    EXPECT_EQ(market_before, bytes_of("market.dat"));
+    EXPECT_EQ(players_before, file_bytes("market.plr"));
+    EXPECT_EQ(market_before, file_bytes("market.dat"));
 }
 
 // The units that come back during the rewrite (a dropped player's shares, matured bonds)
 // reach market.dat too, not only the image in memory.
 TEST_F(DailyStep, ReturnedUnitsAreSaved) {
-    StepDir dir;
+    ScopedWorkDir dir;
     set_default_market();
     strcpy(market.last_update, "Feb 29 2024");
     market.companies[0].available[COMMON] -= 60;   // 10 held by each, doubled by the split
@@ -323,7 +243,7 @@ TEST_F(DailyStep, ReturnedUnitsAreSaved) {
 // A copy of the game reading market.dat when the step wants to save it: the save waits for
 // the reader instead of giving up the day.
 TEST_F(DailyStep, SaveWaitsForAReaderOfTheMarket) {
-    StepDir dir;
+    ScopedWorkDir dir;
     save_market_dated("Mar 05 2024");
     write_players({make_player("A", "Mar 05 2024", 10)});
     int ready[2];
@@ -356,7 +276,7 @@ TEST_F(DailyStep, SaveWaitsForAReaderOfTheMarket) {
 // Several copies of the game start on a new day at the same moment: the day is applied exactly
 // once and every player record survives whole.
 TEST_F(DailyStep, CopiesStartedTogetherStepExactlyOnce) {
-    StepDir dir;
+    ScopedWorkDir dir;
     save_market_dated("Mar 05 2024");
     std::vector<Player> players;
     for (int i = 0; i < 200; i++)
@@ -410,7 +330,7 @@ TEST_F(DailyStep, CopiesStartedTogetherStepExactlyOnce) {
         EXPECT_EQ(2 * (int32_t)i, after[i].holdings[0].held[COMMON]) << i;
         EXPECT_EQ(1, after[i].holdings[0].split_count) << i;
     }
-    EXPECT_EQ(players.size() * PLAYER_FILE_SIZE, bytes_of("market.plr").size());
+    EXPECT_EQ(players.size() * PLAYER_FILE_SIZE, file_bytes("market.plr").size());
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <ftw.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -20,49 +19,9 @@
 #include "common/market_file.h"
 #include "common/player_file.h"
 #include "common/records.h"
+#include "common/test_support.h"
 
 namespace {
-
-// A fresh temporary working directory for one test; the game's file names are relative.
-class PlayerDir {
-public:
-    PlayerDir() {
-        if (getcwd(old_, sizeof old_) == nullptr)
-            old_[0] = '\0';
-        snprintf(dir_, sizeof dir_, "/tmp/vtx-players-XXXXXX");
-        if (mkdtemp(dir_) == nullptr || chdir(dir_) != 0)
-            ADD_FAILURE() << "no temporary directory";
-    }
-    ~PlayerDir() {
-        if (old_[0] && chdir(old_) != 0)
-            ADD_FAILURE() << "cannot go back to " << old_;
-        nftw(dir_, remove_one, 8, FTW_DEPTH | FTW_PHYS);
-    }
-
-private:
-    static int remove_one(const char *path, const struct stat *, int, struct FTW *) {
-        return remove(path);
-    }
-    char old_[PATH_MAX];
-    char dir_[PATH_MAX];
-};
-
-std::vector<unsigned char> bytes_of(const char *path) {
-    std::vector<unsigned char> bytes;
-    FILE *f = fopen(path, "rb");
-    if (f == nullptr)
-        return bytes;
-    int c;
-    while ((c = fgetc(f)) != EOF)
-        bytes.push_back((unsigned char)c);
-    fclose(f);
-    return bytes;
-}
-
-bool exists(const char *path) {
-    struct stat status;
-    return lstat(path, &status) == 0;
-}
 
 Player make_player(const char *name, const char *last_played) {
     Player p;
@@ -73,30 +32,6 @@ Player make_player(const char *name, const char *last_played) {
     p.cash = 2000;
     p.net_worth = 2500;
     return p;
-}
-
-void write_players(const std::vector<Player> &players, size_t extra_bytes = 0) {
-    int fd = open("market.plr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    for (const Player &p : players)
-        ASSERT_EQ(PLAYER_FILE_SIZE, write_player(fd, &p));
-    std::vector<unsigned char> junk(extra_bytes, 0x5a);
-    if (extra_bytes) {
-        ASSERT_EQ((ssize_t)extra_bytes, write(fd, junk.data(), extra_bytes));
-    }
-    close(fd);
-}
-
-std::vector<Player> read_players() {
-    std::vector<Player> players;
-    int fd = open("market.plr", O_RDONLY);
-    if (fd < 0)
-        return players;
-    Player p;
-    while (read_player(fd, &p) == PLAYER_FILE_SIZE)
-        players.push_back(p);
-    close(fd);
-    return players;
 }
 
 // A small market of four companies the tests use; the others offer nothing.
@@ -311,7 +246,7 @@ TEST(PlayerExpired, ThirtyDaysStayThirtyOneGo) {
 }
 
 TEST_F(PlayerUpdate, RewriteDropsExpiredPlayersAndKeepsTheOrder) {
-    PlayerDir dir;
+    ScopedWorkDir dir;
     write_players({make_player("FIRST", "Feb 05 2024"), make_player("GONE", "Feb 04 2024"),
                    make_player("THIRD", "Mar 01 2024"), make_player("BROKEN", "??? 01 2024")});
     ASSERT_EQ(0, update_players(TODAY, SAME_MONTH));
@@ -319,11 +254,11 @@ TEST_F(PlayerUpdate, RewriteDropsExpiredPlayersAndKeepsTheOrder) {
     ASSERT_EQ(2u, after.size());
     EXPECT_STREQ("FIRST", after[0].name);
     EXPECT_STREQ("THIRD", after[1].name);
-    EXPECT_FALSE(exists("market.tmp"));
+    EXPECT_FALSE(file_exists("market.tmp"));
 }
 
 TEST_F(PlayerUpdate, RewriteLeavesAQuietRecordByteForByte) {
-    PlayerDir dir;
+    ScopedWorkDir dir;
     Player p = make_player("QUIET", SAME_MONTH);
     memcpy(p.name + 6, "old bytes", 9);   // bytes after the NUL travel too
     p.reserved = 12345;
@@ -333,15 +268,15 @@ TEST_F(PlayerUpdate, RewriteLeavesAQuietRecordByteForByte) {
     p.holdings[6].held[COMMON] = 50;
     p.holdings[6].last_price[COMMON] = 44;
     write_players({p});
-    std::vector<unsigned char> before = bytes_of("market.plr");
+    std::vector<unsigned char> before = file_bytes("market.plr");
     ASSERT_EQ(0, update_players(TODAY, SAME_MONTH));
-    EXPECT_EQ(before, bytes_of("market.plr"));
+    EXPECT_EQ(before, file_bytes("market.plr"));
 }
 
 // Records whose every byte differs from its neighbours, on a day without events: the rewrite
 // must give back the very same bytes, across the blocks it reads and writes in.
 TEST_F(PlayerUpdate, RewriteWithoutEventsKeepsEveryByte) {
-    PlayerDir dir;
+    ScopedWorkDir dir;
     std::vector<unsigned char> image;
     for (int r = 0; r < 300; r++) {
         for (int i = 0; i < PLAYER_FILE_SIZE; i++)
@@ -353,11 +288,11 @@ TEST_F(PlayerUpdate, RewriteWithoutEventsKeepsEveryByte) {
     ASSERT_EQ(image.size(), fwrite(image.data(), 1, image.size(), f));
     fclose(f);
     ASSERT_EQ(0, update_players(TODAY, SAME_MONTH));
-    EXPECT_TRUE(image == bytes_of("market.plr"));
+    EXPECT_TRUE(image == file_bytes("market.plr"));
 }
 
 TEST_F(PlayerUpdate, RewriteAppliesTheEventsToEveryRecord) {
-    PlayerDir dir;
+    ScopedWorkDir dir;
     market.companies[6].split_flag = 1;
     Player a = make_player("A", SAME_MONTH);
     a.holdings[6].held[COMMON] = 11;
@@ -378,140 +313,76 @@ TEST_F(PlayerUpdate, RewriteAppliesTheEventsToEveryRecord) {
 }
 
 TEST_F(PlayerUpdate, EmptyFileStaysEmptyAndPartialRecordIsDropped) {
-    PlayerDir dir;
+    ScopedWorkDir dir;
     write_players({});
     ASSERT_EQ(0, update_players(TODAY, SAME_MONTH));
-    EXPECT_TRUE(exists("market.plr"));
-    EXPECT_TRUE(bytes_of("market.plr").empty());
+    EXPECT_TRUE(file_exists("market.plr"));
+    EXPECT_TRUE(file_bytes("market.plr").empty());
 
     write_players({make_player("WHOLE", SAME_MONTH)}, 300);
     ASSERT_EQ(0, update_players(TODAY, SAME_MONTH));
-    EXPECT_EQ((size_t)PLAYER_FILE_SIZE, bytes_of("market.plr").size());
+    EXPECT_EQ((size_t)PLAYER_FILE_SIZE, file_bytes("market.plr").size());
     ASSERT_EQ(1u, read_players().size());
 }
 
 TEST_F(PlayerUpdate, MissingPlayerFileIsNotCreated) {
-    PlayerDir dir;
+    ScopedWorkDir dir;
     Market before = market;
     EXPECT_EQ(-1, update_players(TODAY, LAST_MONTH));
-    EXPECT_FALSE(exists("market.plr"));
-    EXPECT_FALSE(exists("market.tmp"));
+    EXPECT_FALSE(file_exists("market.plr"));
+    EXPECT_FALSE(file_exists("market.tmp"));
     EXPECT_EQ(0, memcmp(&before, &market, sizeof market));
 }
 
-// A child process that holds market.plr with both locks until told to let go.
-struct LockHolder {
-    pid_t pid = -1;
-    int release = -1;
-};
-
-LockHolder hold_exclusive(const char *path) {
-    int ready[2], release[2];
-    LockHolder holder;
-    if (pipe(ready) != 0 || pipe(release) != 0)
-        return holder;
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(ready[0]);
-        close(release[1]);
-        int fd = open(path, O_RDWR);
-        struct flock record;
-        memset(&record, 0, sizeof record);
-        record.l_type = F_WRLCK;
-        record.l_whence = SEEK_SET;
-        char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && fcntl(fd, F_SETLK, &record) == 0 ? 'y' : 'n';
-        if (write(ready[1], &ok, 1) != 1)
-            _exit(2);
-        char c;
-        while (read(release[0], &c, 1) > 0) {
-        }
-        _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    char ok = 'n';
-    if (read(ready[0], &ok, 1) != 1 || ok != 'y')
+// A child process that holds the file with both locks until told to let go.
+Holder hold_exclusive(const char *path) {
+    Holder holder = hold_in_child(path, HOLD_BOTH_LOCKS);
+    if (!holder.holding)
         ADD_FAILURE() << "the child could not lock " << path;
-    close(ready[0]);
-    holder.pid = pid;
-    holder.release = release[1];
     return holder;
 }
 
-void let_go(LockHolder *holder) {
-    close(holder->release);
-    waitpid(holder->pid, nullptr, 0);
-}
-
 TEST_F(PlayerUpdate, BusyPlayerFileIsLeftAlone) {
-    PlayerDir dir;
+    ScopedWorkDir dir;
     Player p = make_player("A", SAME_MONTH);
     p.holdings[3].held[BONDS] = 3;
     write_players({p});
-    std::vector<unsigned char> before = bytes_of("market.plr");
-    LockHolder holder = hold_exclusive("market.plr");
+    std::vector<unsigned char> before = file_bytes("market.plr");
+    Holder holder = hold_exclusive("market.plr");
     EXPECT_EQ(-1, update_players(TODAY, LAST_MONTH));
-    let_go(&holder);
-    EXPECT_EQ(before, bytes_of("market.plr"));
-    EXPECT_FALSE(exists("market.tmp"));
+    release_holder(&holder);
+    EXPECT_EQ(before, file_bytes("market.plr"));
+    EXPECT_FALSE(file_exists("market.tmp"));
     EXPECT_EQ(900, market.companies[3].available[BONDS]);
 }
 
 // A session's save holds market.plr with one lock kind only when it won the other race: the
 // rewrite must stay out all the same, or that save is lost under the new file.
 TEST_F(PlayerUpdate, WriterHoldingOneLockKindKeepsTheRewriteOut) {
-    PlayerDir dir;
+    ScopedWorkDir dir;
     write_players({make_player("A", SAME_MONTH)});
-    std::vector<unsigned char> before = bytes_of("market.plr");
+    std::vector<unsigned char> before = file_bytes("market.plr");
     for (int use_flock = 0; use_flock < 2; use_flock++) {
-        int ready[2], release[2];
-        ASSERT_EQ(0, pipe(ready));
-        ASSERT_EQ(0, pipe(release));
-        fflush(nullptr);
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(ready[0]);
-            close(release[1]);
-            int fd = open("market.plr", O_RDWR);
-            struct flock record;
-            memset(&record, 0, sizeof record);
-            record.l_type = F_WRLCK;
-            record.l_whence = SEEK_SET;
-            bool ok = fd >= 0 && (use_flock ? flock(fd, LOCK_EX | LOCK_NB) == 0 : fcntl(fd, F_SETLK, &record) == 0);
-            char answer = ok ? 'y' : 'n';
-            if (write(ready[1], &answer, 1) != 1)
-                _exit(2);
-            char c;
-            while (read(release[0], &c, 1) > 0) {
-            }
-            _exit(0);
-        }
-        close(ready[1]);
-        close(release[0]);
-        char answer = 'n';
-        ASSERT_EQ(1, read(ready[0], &answer, 1));
-        ASSERT_EQ('y', answer);
+        Holder holder = hold_in_child("market.plr", use_flock ? HOLD_FLOCK_ONLY : HOLD_FCNTL_ONLY);
+        ASSERT_TRUE(holder.holding);
         EXPECT_EQ(-1, update_players(TODAY, LAST_MONTH)) << (use_flock ? "flock" : "fcntl");
-        close(release[1]);
-        close(ready[0]);
-        waitpid(pid, nullptr, 0);
-        EXPECT_EQ(before, bytes_of("market.plr"));
+        release_holder(&holder);
+        EXPECT_EQ(before, file_bytes("market.plr"));
     }
 }
 
 TEST_F(PlayerUpdate, WaitingRewriteGoesAheadOnceTheHolderLetsGo) {
-    PlayerDir dir;
+    ScopedWorkDir dir;
     write_players({make_player("A", SAME_MONTH)});
-    LockHolder holder = hold_exclusive("market.plr");
+    Holder holder = hold_exclusive("market.plr");
     fflush(nullptr);
     pid_t releaser = fork();
     if (releaser == 0) {
         usleep(200 * 1000);
-        close(holder.release);
+        close(holder.release_fd);
         _exit(0);
     }
-    close(holder.release);   // only the releaser still holds the write end
+    close(holder.release_fd);   // only the releaser still holds the write end
     EXPECT_EQ(0, update_players_waiting(TODAY, SAME_MONTH, 10000));
     waitpid(releaser, nullptr, 0);
     waitpid(holder.pid, nullptr, 0);
@@ -519,22 +390,22 @@ TEST_F(PlayerUpdate, WaitingRewriteGoesAheadOnceTheHolderLetsGo) {
 }
 
 TEST_F(PlayerUpdate, BusyTemporaryFileIsNotTakenOver) {
-    PlayerDir dir;
+    ScopedWorkDir dir;
     write_players({make_player("A", SAME_MONTH)});
     int fd = open("market.tmp", O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(5, write(fd, "owned", 5));
     close(fd);
-    std::vector<unsigned char> before = bytes_of("market.plr");
-    LockHolder holder = hold_exclusive("market.tmp");
+    std::vector<unsigned char> before = file_bytes("market.plr");
+    Holder holder = hold_exclusive("market.tmp");
     EXPECT_EQ(-1, update_players(TODAY, SAME_MONTH));
-    let_go(&holder);
-    EXPECT_EQ(before, bytes_of("market.plr"));
-    EXPECT_EQ(5u, bytes_of("market.tmp").size());   // another copy's file: neither emptied nor removed
+    release_holder(&holder);
+    EXPECT_EQ(before, file_bytes("market.plr"));
+    EXPECT_EQ(5u, file_bytes("market.tmp").size());   // another copy's file: neither emptied nor removed
 }
 
 TEST_F(PlayerUpdate, StaleTemporaryFileIsReplaced) {
-    PlayerDir dir;
+    ScopedWorkDir dir;
     write_players({make_player("A", SAME_MONTH)});
     std::vector<unsigned char> junk(5000, 0xee);
     FILE *f = fopen("market.tmp", "wb");
@@ -542,12 +413,12 @@ TEST_F(PlayerUpdate, StaleTemporaryFileIsReplaced) {
     fwrite(junk.data(), 1, junk.size(), f);
     fclose(f);
     ASSERT_EQ(0, update_players(TODAY, SAME_MONTH));
-    EXPECT_EQ((size_t)PLAYER_FILE_SIZE, bytes_of("market.plr").size());
-    EXPECT_FALSE(exists("market.tmp"));
+    EXPECT_EQ((size_t)PLAYER_FILE_SIZE, file_bytes("market.plr").size());
+    EXPECT_FALSE(file_exists("market.tmp"));
 }
 
 TEST_F(PlayerUpdate, TemporaryFileIsNeverFollowedThroughALink) {
-    PlayerDir dir;
+    ScopedWorkDir dir;
     write_players({make_player("A", SAME_MONTH), make_player("B", SAME_MONTH)});
     FILE *f = fopen("victim", "wb");
     ASSERT_NE(nullptr, f);
@@ -555,7 +426,7 @@ TEST_F(PlayerUpdate, TemporaryFileIsNeverFollowedThroughALink) {
     fclose(f);
     ASSERT_EQ(0, symlink("victim", "market.tmp"));
     ASSERT_EQ(0, update_players(TODAY, SAME_MONTH));
-    std::vector<unsigned char> victim = bytes_of("victim");
+    std::vector<unsigned char> victim = file_bytes("victim");
     EXPECT_EQ("precious", std::string(victim.begin(), victim.end()));
     struct stat status;
     ASSERT_EQ(0, lstat("market.plr", &status));
@@ -564,24 +435,24 @@ TEST_F(PlayerUpdate, TemporaryFileIsNeverFollowedThroughALink) {
 }
 
 TEST_F(PlayerUpdate, TemporaryFileInTheWayFailsCleanly) {
-    PlayerDir dir;
+    ScopedWorkDir dir;
     write_players({make_player("A", SAME_MONTH)});
-    std::vector<unsigned char> before = bytes_of("market.plr");
+    std::vector<unsigned char> before = file_bytes("market.plr");
     ASSERT_EQ(0, mkdir("market.tmp", 0700));
     EXPECT_EQ(-1, update_players(TODAY, SAME_MONTH));
-    EXPECT_EQ(before, bytes_of("market.plr"));
+    EXPECT_EQ(before, file_bytes("market.plr"));
 }
 
 // A full disk, played by a file-size limit in a child process: the rewrite fails part-way,
 // market.plr keeps every record and the incomplete market.tmp is gone.
 TEST_F(PlayerUpdate, FailedWriteLeavesThePlayerFileUntouched) {
-    PlayerDir dir;
+    ScopedWorkDir dir;
     std::vector<Player> players;
     for (int i = 0; i < 5; i++)
         players.push_back(make_player(("P" + std::to_string(i)).c_str(), SAME_MONTH));
     players[4].holdings[3].held[BONDS] = 2;
     write_players(players);
-    std::vector<unsigned char> before = bytes_of("market.plr");
+    std::vector<unsigned char> before = file_bytes("market.plr");
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
@@ -597,12 +468,12 @@ TEST_F(PlayerUpdate, FailedWriteLeavesThePlayerFileUntouched) {
     ASSERT_EQ(pid, waitpid(pid, &status, 0));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status));
-    EXPECT_EQ(before, bytes_of("market.plr"));
-    EXPECT_FALSE(exists("market.tmp"));
+    EXPECT_EQ(before, file_bytes("market.plr"));
+    EXPECT_FALSE(file_exists("market.tmp"));
 }
 
 TEST_F(PlayerUpdate, DroppedPlayersAndMaturedBondsGoBackToTheMarket) {
-    PlayerDir dir;
+    ScopedWorkDir dir;
     market.companies[6].split_flag = 1;   // CCC splits today: the dropped holding doubles first
     Player gone = make_player("GONE", "Jan 01 2024");
     gone.holdings[0].held[COMMON] = 100;
@@ -628,7 +499,7 @@ TEST_F(PlayerUpdate, DroppedPlayersAndMaturedBondsGoBackToTheMarket) {
 }
 
 TEST_F(PlayerUpdate, CrashedHoldingsOfADroppedPlayerReturnNothing) {
-    PlayerDir dir;
+    ScopedWorkDir dir;
     market.companies[6].crash_flag[OPTIONS] = 1;
     market.companies[6].available[OPTIONS] = 10000;   // the crash took every option back already
     Player gone = make_player("GONE", "Jan 01 2024");

@@ -1,5 +1,5 @@
 // Helpers for the unit tests of the data library: a fresh working directory per test,
-// whole-file bytes, and a second process that holds a file open.
+// whole-file bytes, whole player files, and a second process that holds a file open.
 #pragma once
 
 #include <climits>
@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "common/file_access.h"
+#include "common/player_file.h"
+#include "common/records.h"
 
 // Makes a fresh temporary directory the working directory for the life of the object and
 // removes it afterwards; the game's file names are relative.
@@ -73,11 +75,40 @@ inline bool file_exists(const char *path) {
     return lstat(path, &status) == 0;
 }
 
+// Writes market.plr afresh: the records in order, then extra_bytes bytes of 0x5a (a partial
+// record at the end).
+inline void write_players(const std::vector<Player> &players, size_t extra_bytes = 0) {
+    int fd = open("market.plr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    for (const Player &p : players)
+        ASSERT_EQ(PLAYER_FILE_SIZE, write_player(fd, &p));
+    std::vector<unsigned char> junk(extra_bytes, 0x5a);
+    if (extra_bytes) {
+        ASSERT_EQ((ssize_t)extra_bytes, write(fd, junk.data(), extra_bytes));
+    }
+    close(fd);
+}
+
+// Every whole record of market.plr, in order; none when there is no such file.
+inline std::vector<Player> read_players() {
+    std::vector<Player> players;
+    int fd = open("market.plr", O_RDONLY);
+    if (fd < 0)
+        return players;
+    Player p;
+    while (read_player(fd, &p) == PLAYER_FILE_SIZE)
+        players.push_back(p);
+    close(fd);
+    return players;
+}
+
 // How a child process holds a file open.
 enum HoldHow {
     HOLD_FILE_OPEN,     // file_open in the given mode: both locks
     HOLD_FLOCK_ONLY,    // only an exclusive flock
     HOLD_FCNTL_ONLY,    // only a whole-file fcntl write lock
+    HOLD_BOTH_LOCKS,    // an exclusive flock and a whole-file fcntl write lock, taken
+                        // directly on a file created if missing
 };
 
 // A second process that holds a file until released. fcntl locks never conflict within one
@@ -105,17 +136,18 @@ inline Holder hold_in_child(const char *path, HoldHow how, int mode = FILE_UPDAT
             if (file_open(&handle, mode, 1, 0) == FILE_OK)
                 answer = 'y';
         } else {
-            fd = open(path, O_RDWR);
+            fd = open(path, how == HOLD_BOTH_LOCKS ? O_RDWR | O_CREAT : O_RDWR, 0600);
+            struct flock record;
+            memset(&record, 0, sizeof record);
+            record.l_type = F_WRLCK;
+            record.l_whence = SEEK_SET;
             if (fd >= 0 && how == HOLD_FLOCK_ONLY && flock(fd, LOCK_EX | LOCK_NB) == 0)
                 answer = 'y';
-            if (fd >= 0 && how == HOLD_FCNTL_ONLY) {
-                struct flock record;
-                memset(&record, 0, sizeof record);
-                record.l_type = F_WRLCK;
-                record.l_whence = SEEK_SET;
-                if (fcntl(fd, F_SETLK, &record) == 0)
-                    answer = 'y';
-            }
+            if (fd >= 0 && how == HOLD_FCNTL_ONLY && fcntl(fd, F_SETLK, &record) == 0)
+                answer = 'y';
+            if (fd >= 0 && how == HOLD_BOTH_LOCKS && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                fcntl(fd, F_SETLK, &record) == 0)
+                answer = 'y';
         }
         if (write(ready[1], &answer, 1) != 1)
             _exit(2);
