@@ -206,8 +206,9 @@ static TextEditEffect type_char(TextEdit *edit, char ch) {
         std::memmove(line + column + 1, line + column, (size_t)(last - column));
         line[column] = ch;
         // A character pushed out of the last column would otherwise stay on the screen when
-        // the new tail ends before it.
-        e = effect(dropped != ' ' && column < last ? EDIT_CLEAR_SHOW_TAIL : EDIT_SHOW_TAIL,
+        // the new tail ends before it; so would one a blank replaces in the last column.
+        e = effect(dropped != ' ' && (column < last || ch == ' ') ? EDIT_CLEAR_SHOW_TAIL
+                                                                   : EDIT_SHOW_TAIL,
                    line_index, column);
     } else {
         line[column] = ch;

@@ -261,6 +261,13 @@ TEST(TextEditKeys, InsertThatDropsACharacterClearsTheScreenTail) {
     EXPECT_EQ(EDIT_CLEAR_SHOW_TAIL, b.type("a").action);
     EXPECT_EQ("a", b.line(0));
     EXPECT_EQ(EDIT_SHOW_TAIL, b.type("b").action);   // column 76 is blank now
+
+    // At column 76 a typed blank replaces the last character: nothing is left to show there.
+    Block end({repeat(' ', 76) + "z"});
+    end.type(MODE + times(RIGHT, 76));
+    EXPECT_EQ(EDIT_CLEAR_SHOW_TAIL, end.type(" ").action);
+    EXPECT_EQ("", end.line(0));
+    EXPECT_EQ(EDIT_SHOW_TAIL, end.type("y").action);
 }
 
 TEST(TextEditKeys, SessionEventsAreReported) {
