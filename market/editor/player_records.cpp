@@ -7,6 +7,7 @@
 
 #include "common/file_access.h"
 #include "common/player_file.h"
+#include "common/player_scan.h"
 #include "market/session/patient_open.h"
 #include "market/session/session.h"
 
@@ -27,16 +28,24 @@ static int same_name(const char *a, const char *b) {
 }
 
 // The position of the first record carrying the name, or -1; *end is where the last whole
-// record ends. -2 when the file cannot be read from its start.
+// record ends. -2 when the file cannot be read from its start to the record or to its end (a
+// record not found in a part that could not be read must not be taken for one past the end).
+// The descriptor's offset is left anywhere: seek before the next transfer.
 static int32_t find_named(int fd, const char *name, int32_t *end) {
+    static PlayerScan scan;   // a block of records: too big for the stack
     *end = 0;
     if (lseek(fd, 0, SEEK_SET) != 0)
         return -2;
-    Player record;
-    for (int32_t position = 0;; position += PLAYER_FILE_SIZE) {
-        if (read_player(fd, &record) != PLAYER_FILE_SIZE) {
-            *end = position;
-            return -1;
+    player_scan_begin(&scan, fd);
+    for (;;) {
+        Player record;
+        int32_t position;
+        int rc = player_scan_next(&scan, &record, &position);
+        if (rc == SCAN_FAILED)
+            return -2;
+        if (rc == SCAN_END) {
+            *end = player_scan_position(&scan);
+            return *end < 0 ? -2 : -1;
         }
         if (same_name(record.name, name)) {
             *end = position + PLAYER_FILE_SIZE;
