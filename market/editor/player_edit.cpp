@@ -58,6 +58,12 @@ static void previous_record() {
         return;
     }
     write_back_or_end();
+    if (shown.position <= 0) {
+        // Another copy's daily rewrite moved the record to the front while it was on show.
+        show_error("Beginning of file encountered!");
+        show_edit_prompt();
+        return;
+    }
     Player loaded;
     EditedRecord record;
     switch (load_player_record(shown.position - PLAYER_FILE_SIZE, 0, &loaded, &record)) {
