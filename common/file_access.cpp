@@ -12,6 +12,11 @@
 #include "common/le_bytes.h"
 
 static int last_attempts = 0;
+static void (*open_hook)(const char *path) = nullptr;
+
+void file_open_set_hook_for_test(void (*hook)(const char *path)) {
+    open_hook = hook;
+}
 
 void file_init(FileHandle *handle, const char *path) {
     size_t length = path ? strnlen(path, FILE_PATH_SIZE - 1) : 0;
@@ -68,15 +73,31 @@ static int take_locks(int fd, int mode) {
     return record_error;
 }
 
+// Whether the open file is still the one the path names. Files the game replaces whole (the
+// daily rewrite of market.plr, every save of market.dat) are renamed over the old file while
+// the replacing copy holds its locks; a copy that opened the old file just before would get
+// its locks once they are let go, on a file no name points to any more, and a write there
+// would be lost.
+static int still_named(int fd, const char *path) {
+    struct stat held, named;
+    return fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
 // One open of the path with the locks. Returns the descriptor, or -1 with the error in
-// *error.
+// *error. A file replaced between the open and the locks counts as busy for this attempt, so
+// the next attempt opens the new one.
 static int open_attempt(const FileHandle *handle, int flags, int mode, int *error) {
     int fd = open(handle->path, flags, 0600);
     if (fd < 0) {
         *error = errno;
         return -1;
     }
+    if (open_hook != nullptr)
+        open_hook(handle->path);
     int lock_error = take_locks(fd, mode);
+    if (lock_error == 0 && !still_named(fd, handle->path))
+        lock_error = EAGAIN;
     if (lock_error == 0 && mode == FILE_REWRITE) {
         if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)
             lock_error = errno ? errno : EIO;

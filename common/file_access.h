@@ -44,14 +44,21 @@ struct FileHandle {
 void file_init(FileHandle *handle, const char *path);
 
 // Opens handle->path in the given FileMode with both locks; create non-zero allows creating a
-// missing file once (permission bits 0600). Returns a FileResult; on any non-zero result the
-// handle is closed with nothing to release.
+// missing file once (permission bits 0600). An attempt that finds, once it holds the locks,
+// that another file has been renamed over the path meanwhile counts like a busy one, and the
+// next attempt opens the new file. Returns a FileResult; on any non-zero result the handle is
+// closed with nothing to release.
 int file_open(FileHandle *handle, int mode, int binary, int create);
 
 // How many times the last file_open opened (or tried to open) the path: 3 for a file that
 // stayed busy; a try that found the file missing and led to creating it, and the extra
 // attempt creation grants, come on top. For diagnostics and tests.
 int file_open_attempts();
+
+// Calls hook(path) in every attempt of file_open between the open and the locks, the moment
+// in which another copy may rename a new file over the path; nullptr removes it. Unit tests
+// only: the game never sets it.
+void file_open_set_hook_for_test(void (*hook)(const char *path));
 
 // Closes the stream (flushing it) and the descriptor, releasing the locks. Does nothing on a
 // handle whose state is 0.

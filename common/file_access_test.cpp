@@ -205,6 +205,41 @@ TEST(FileLocks, RacingWritersNeverHoldTheFileTogether) {
     EXPECT_EQ(0, failed) << "copies that found another writer inside";
 }
 
+// The daily rewrite of market.plr renames its new file over the old one while it holds the
+// locks, then lets go. A copy that opened the old file just before the rename gets its locks
+// only after that: it must not write into the file no name points to any more, where the
+// write would be lost although it succeeded.
+TEST(FileLocks, FileReplacedBeforeItsLocksIsOpenedAgain) {
+    ScopedWorkDir dir;
+    for (int mode : ALL_MODES) {
+        write_text_file("market.plr", "old");
+        write_text_file("market.new", "new");
+        static int calls;
+        calls = 0;
+        file_open_set_hook_for_test([](const char *) {
+            if (calls++ == 0 && rename("market.new", "market.plr") != 0)
+                ADD_FAILURE() << "rename";
+        });
+        FileHandle h;
+        file_init(&h, "market.plr");
+        int rc = file_open(&h, mode, 1, 0);
+        file_open_set_hook_for_test(nullptr);
+        ASSERT_EQ(FILE_OK, rc) << "mode " << mode;
+        EXPECT_EQ(2, file_open_attempts()) << "mode " << mode;
+        struct stat held, named;
+        ASSERT_EQ(0, fstat(h.fd, &held));
+        ASSERT_EQ(0, stat("market.plr", &named));
+        EXPECT_EQ(named.st_ino, held.st_ino) << "mode " << mode;
+        if (mode != FILE_READ) {
+            ASSERT_EQ(1, write(h.fd, "N", 1));
+        }
+        file_close(&h);
+        const char *expected = mode == FILE_READ ? "new" : mode == FILE_REWRITE ? "N"
+                             : mode == FILE_APPEND ? "newN" : "New";
+        EXPECT_EQ(expected, file_text("market.plr")) << "mode " << mode;
+    }
+}
+
 TEST(FileLocks, CloseReleasesTheLocks) {
     ScopedWorkDir dir;
     write_text_file("shared.dat", "content");
