@@ -24,7 +24,7 @@ void return_holdings(const Player *record);
 // cash). The graphics mode is left as it is.
 void new_portfolio(Player *record);
 
-// Start-up step 7 on `player`: reads market.plr (waiting a little while another copy holds
+// At start-up, on `player`: reads market.plr (waiting a little while another copy holds
 // it), finds the caller by name (upper-casing both names as it compares them), and for a
 // wiped-out player shows the notice, returns the holdings and starts a new portfolio; a
 // caller not found gets a new portfolio with graphics mode 0. Sets player_position and

@@ -58,7 +58,7 @@ void door_start_session(int argc, char **argv) {
     copy_caller_name();
 }
 
-// Steps 3 to 6: the built-in companies, market.dat over them, and the day's update when the
+// The market: the built-in companies, market.dat over them, and the day's update when the
 // market's date is not today. The update runs as the once-a-day step that only one copy at a
 // time runs, so a copy started while another moves the market waits for it and takes the
 // moved market over instead of moving it again.
@@ -103,8 +103,8 @@ static void refuse_traded_today() {
     end_session(SESSION_REFUSED);
 }
 
-// Step 10. The routines show their own refusal lines; the pause lets the caller read them
-// before the goodbye clears the screen.
+// The time controls of a remote caller. The routines show their own refusal lines; the pause
+// lets the caller read them before the goodbye clears the screen.
 static void apply_time_controls() {
     int rc = time_controls("market.tim");
     if (rc == TIME_CONTROLS_DAMAGED)
@@ -119,11 +119,23 @@ static void apply_time_controls() {
     }
 }
 
+// 1 when the name holds nothing but blanks.
+static int blank_name(const char *name) {
+    for (; *name != '\0'; name++)
+        if (*name != ' ' && *name != '\t')
+            return 0;
+    return 1;
+}
+
 void grant_editor_access() {
     char name[NAME_SIZE];
     std::memcpy(name, player.name, NAME_SIZE - 1);
     name[NAME_SIZE - 1] = '\0';
-    if (names_equal(name, config.sysop_name) || !is_remote()) {
+    // A blank sysop name (an empty fourth line of market.cfg) names nobody. Compared without
+    // trailing blanks it would match a record without a name, such as the empty one a caller
+    // plays on with when market.plr could not be read.
+    int sysop = !blank_name(name) && names_equal(name, config.sysop_name);
+    if (sysop || !is_remote()) {
         editor_access = 1;
         put_text("\r\nEditor access granted...\r\n");
         put_text("Enter CTRL E in main menu to enter the editor.\r\n");

@@ -9,7 +9,7 @@ int parse_node_number(const char *text);
 // DIRECTORY and HANDLE (missing ones passed on as absent). Sets today and caller_name.
 void door_start_session(int argc, char **argv);
 
-// Start-up step 12: the sysop (by name, case and trailing blanks aside) and the sysop at the
+// At start-up: the sysop (by name, case and trailing blanks aside) and the sysop at the
 // console may open the editor with Ctrl-E; they are told so.
 void grant_editor_access();
 

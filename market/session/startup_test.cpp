@@ -57,6 +57,19 @@ TEST_F(EditorAccess, OtherRemoteCallersGetNone) {
     EXPECT_EQ("", door_test_output());
 }
 
+TEST_F(EditorAccess, ABlankSysopNameMatchesNoRemoteCaller) {
+    write_whole_file("market.cfg", "B\nd\nb\n\npw\n");
+    ASSERT_EQ(0, read_config_data());
+    od_control.remote = 1;
+    for (const char *name : {"", "   "}) {
+        std::memset(player.name, 0, sizeof player.name);
+        std::strcpy(player.name, name);
+        grant_editor_access();
+        EXPECT_EQ(0, editor_access) << "'" << name << "'";
+    }
+    EXPECT_EQ("", door_test_output());
+}
+
 TEST_F(EditorAccess, TheConsoleAlwaysGetsIt) {
     od_control.remote = 0;
     std::strcpy(player.name, "JOHN");
