@@ -52,6 +52,19 @@ TEST_F(BrokerReport, EnterBuysAndTheFeeIsPaidEvenWithoutInformation) {
     EXPECT_EQ(4, current_company);
 }
 
+TEST_F(BrokerReport, NameFillingItsWholeFieldShowsThirtyOneCharacters) {
+    Company *c = list_company(0, "ABC");
+    std::memset(c->name, 'N', NAME_SIZE);            // a damaged record: no terminating NUL
+    std::strcpy(c->history[0], "History");
+    player.cash = 100;
+    door_test_begin("\r\r\r");
+    EXPECT_EQ(1, broker_report());
+    const std::string out = door_test_output();
+    EXPECT_NE(std::string::npos,
+              out.find("  Brokers Report on " + std::string(NAME_SIZE - 1, 'N') + "...\r\n"));
+    EXPECT_EQ(std::string::npos, out.find("History"));
+}
+
 TEST_F(BrokerReport, TipNamesEachTradedKindInTheDrawnVocabulary) {
     const struct { int low, high; const char *options, *common, *bonds; } tables[] = {
         {0, 2, "unchanged", "lightly sold", "heavily bought"},

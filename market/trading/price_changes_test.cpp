@@ -79,6 +79,18 @@ TEST_F(PriceChanges, ColourFollowsTheCellInColourMode) {
     EXPECT_NE(std::string::npos, out.find("\r\n\x1b[1;32m                          Press [ENTER]"));
 }
 
+TEST_F(PriceChanges, SymbolWithoutItsEndShowsThreeCharacters) {
+    Company *c = list_company(0, "AAA");
+    std::memcpy(c->symbol, "ABCD", SYMBOL_SIZE);   // a damaged record: no terminating NUL
+    std::strcpy(c->name, "Zeta");
+    door_test_begin("\r");
+    show_price_changes();
+    const std::string out = door_test_output();
+    EXPECT_NE(std::string::npos, out.find("\x1b[0m            ABC        10.00"));
+    EXPECT_EQ(std::string::npos, out.find("ABCD"));
+    EXPECT_EQ(0, std::memcmp("ABCD", c->symbol, SYMBOL_SIZE));   // stored bytes kept
+}
+
 TEST_F(PriceChanges, CountersAreClearedOnceShown) {
     set_up_market();
     door_test_begin("\r");
