@@ -194,6 +194,10 @@ int drop_file_find(const char *path, int node, char *found, size_t size) {
     if (stat(dir_path, &st) != 0)
         return DROP_NOT_FOUND;
     if (!S_ISDIR(st.st_mode)) {
+        // Only a plain file: opening a FIFO or a device could wait for ever, and the board
+        // would wait for the door with it.
+        if (!S_ISREG(st.st_mode))
+            return DROP_NOT_FOUND;
         if ((size_t)snprintf(found, size, "%s", dir_path) >= size)
             return DROP_NOT_FOUND;
         const char *base = strrchr(dir_path, '/');

@@ -48,12 +48,13 @@ struct DropFileInfo {
 // those written at most this many seconds before the newest one are considered.
 constexpr int DROP_FRESH_SECONDS = 10;
 
-// Finds the drop file for node: path names the file itself, or a directory (with or without
-// a trailing "/") searched for, in this order, DOOR32.SYS, DOOR.SYS, DORINFOn.DEF (n the
-// node: 1-9, A-Z for 10-35, and 0 also for 10) and DORINFO1.DEF, names matched without
-// regard to case. An empty path searches the current directory. Writes the file's path to
-// found (size bytes) and returns its DropFileFormat (DROP_NONE for a named file whose name
-// tells no format), or DROP_NOT_FOUND.
+// Finds the drop file for node: path names the file itself (a plain file: a FIFO or a
+// device is not found), or a directory (with or without a trailing "/") searched for, in
+// this order, DOOR32.SYS, DOOR.SYS, DORINFOn.DEF (n the node: 1-9, A-Z for 10-35, and 0
+// also for 10) and DORINFO1.DEF, names matched without regard to case. An empty path
+// searches the current directory. Writes the file's path to found (size bytes) and returns
+// its DropFileFormat (DROP_NONE for a named file whose name tells no format), or
+// DROP_NOT_FOUND.
 int drop_file_find(const char *path, int node, char *found, size_t size);
 
 // The format a file name stands for (case ignored), DROP_NONE for another name.

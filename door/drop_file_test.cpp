@@ -247,6 +247,14 @@ TEST_F(DropFile, ADirectoryNamedLikeADropFileIsNotOne) {
     EXPECT_EQ(dir + "/DORINFO1.DEF", find(1, &format));
 }
 
+TEST_F(DropFile, ANamedPathThatIsNoPlainFileIsNotOne) {
+    std::string fifo = dir + "/DOOR32.SYS";   // reading it would wait for a writer
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    char found[512];
+    EXPECT_EQ(DROP_NOT_FOUND, drop_file_find(fifo.c_str(), 1, found, sizeof found));
+    EXPECT_EQ(DROP_NOT_FOUND, drop_file_find("/dev/zero", 1, found, sizeof found));
+}
+
 TEST_F(DropFile, AFileThatCannotBeReadIsReportedSo) {
     ASSERT_EQ(0, mkdir((dir + "/DOOR32.SYS").c_str(), 0700));   // opens, but reads fail
     DropFileInfo info;
