@@ -144,10 +144,10 @@ TEST(DropFile, LinesCarryTheCallerWhereBoardsPutThem) {
     c.access_level = 55;
     c.minutes_left = 42;
     c.node = 12;
-    kit::DropFileSpec spec;
-    spec.kind = kit::DropFileKind::DOOR32_SYS;
-    spec.handle = 7;
-    std::vector<std::string> d32 = split_lines(kit::drop_file_text(spec, c), "\r\n");
+    kit::DropFileForm form;
+    form.kind = kit::DropFileKind::DOOR32_SYS;
+    form.handle = 7;
+    std::vector<std::string> d32 = split_lines(kit::drop_file_text(form, c), "\r\n");
     ASSERT_EQ(11u, d32.size());
     EXPECT_EQ("2", d32[0]);
     EXPECT_EQ("7", d32[1]);
@@ -156,9 +156,9 @@ TEST(DropFile, LinesCarryTheCallerWhereBoardsPutThem) {
     EXPECT_EQ("42", d32[8]);
     EXPECT_EQ("12", d32[10]);
 
-    spec.kind = kit::DropFileKind::DOOR_SYS;
-    spec.crlf = false;
-    std::vector<std::string> ds = split_lines(kit::drop_file_text(spec, c), "\n");
+    form.kind = kit::DropFileKind::DOOR_SYS;
+    form.crlf = false;
+    std::vector<std::string> ds = split_lines(kit::drop_file_text(form, c), "\n");
     ASSERT_EQ(52u, ds.size());
     EXPECT_EQ("COM1:", ds[0]);
     EXPECT_EQ("12", ds[3]);
@@ -168,17 +168,17 @@ TEST(DropFile, LinesCarryTheCallerWhereBoardsPutThem) {
     EXPECT_EQ("42", ds[18]);
     EXPECT_EQ("GR", ds[19]);
 
-    spec.kind = kit::DropFileKind::DORINFO_NODE;
-    EXPECT_EQ("DORINFOC.DEF", kit::drop_file_name(spec, c));
-    std::vector<std::string> di = split_lines(kit::drop_file_text(spec, c), "\n");
+    form.kind = kit::DropFileKind::DORINFO_NODE;
+    EXPECT_EQ("DORINFOC.DEF", kit::drop_file_name(form, c));
+    std::vector<std::string> di = split_lines(kit::drop_file_text(form, c), "\n");
     ASSERT_EQ(13u, di.size());
     EXPECT_EQ("Jane", di[6]);
     EXPECT_EQ("Q Trader", di[7]);
     EXPECT_EQ("55", di[10]);
     EXPECT_EQ("42", di[11]);
-    spec.lower_case_name = true;
-    spec.kind = kit::DropFileKind::DORINFO1_DEF;
-    EXPECT_EQ("dorinfo1.def", kit::drop_file_name(spec, c));
+    form.lower_case_name = true;
+    form.kind = kit::DropFileKind::DORINFO1_DEF;
+    EXPECT_EQ("dorinfo1.def", kit::drop_file_name(form, c));
 }
 
 // A shell script as the door program.

@@ -212,7 +212,7 @@ int BbsSession::start() {
     child_err = err[1];
 
     // --- the drop file
-    DropFileSpec drop = options_.drop;
+    DropFileForm drop = options_.drop;
     if (options_.door32_from_transport) {
         drop.comm_type = options_.transport == Transport::TELNET ? 2 : 0;
         drop.handle = options_.transport == Transport::TELNET ? server_fd : -1;

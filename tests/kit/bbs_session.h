@@ -85,7 +85,7 @@ struct SessionOptions {
     DirArg dir_arg = DirArg::SLASH;
     std::string game_dir;                 // working directory; "" = a fresh one, removed after
     Caller caller;                        // name, level, minutes, node (also NODE on the line)
-    DropFileSpec drop;                    // which drop file; NONE writes none
+    DropFileForm drop;                    // which drop file; NONE writes none
     bool door32_from_transport = true;    // DOOR32.SYS lines 1-2: 2 + socket, or 0 + -1
     std::string drop_text;                // non-empty: written as the drop file's whole text
     std::vector<std::string> env;         // "NAME=value", added or replacing

@@ -11,9 +11,9 @@ static std::string lower(std::string s) {
     return s;
 }
 
-std::string drop_file_name(const DropFileSpec &spec, const Caller &caller) {
+std::string drop_file_name(const DropFileForm &form, const Caller &caller) {
     std::string name;
-    switch (spec.kind) {
+    switch (form.kind) {
     case DropFileKind::NONE:         return "";
     case DropFileKind::DOOR32_SYS:   name = "DOOR32.SYS"; break;
     case DropFileKind::DOOR_SYS:     name = "DOOR.SYS"; break;
@@ -25,7 +25,7 @@ std::string drop_file_name(const DropFileSpec &spec, const Caller &caller) {
         break;
     }
     }
-    return spec.lower_case_name ? lower(name) : name;
+    return form.lower_case_name ? lower(name) : name;
 }
 
 static std::string first_name(const std::string &name) {
@@ -38,16 +38,16 @@ static std::string last_name(const std::string &name) {
     return blank == std::string::npos ? "" : name.substr(blank + 1);
 }
 
-std::string drop_file_text(const DropFileSpec &spec, const Caller &c) {
+std::string drop_file_text(const DropFileForm &form, const Caller &c) {
     std::vector<std::string> lines;
     const std::string level = std::to_string(c.access_level);
     const std::string minutes = std::to_string(c.minutes_left);
     const std::string node = std::to_string(c.node);
-    switch (spec.kind) {
+    switch (form.kind) {
     case DropFileKind::NONE:
         return "";
     case DropFileKind::DOOR32_SYS:
-        lines = {std::to_string(spec.comm_type), std::to_string(spec.handle), "38400", c.bbs_name + " 1.0",
+        lines = {std::to_string(form.comm_type), std::to_string(form.handle), "38400", c.bbs_name + " 1.0",
                  "7", c.name, c.alias, level, minutes, "1", node};
         break;
     case DropFileKind::DOOR_SYS:
@@ -70,14 +70,14 @@ std::string drop_file_text(const DropFileSpec &spec, const Caller &c) {
         break;
     }
     std::string text;
-    for (const std::string &line : lines) text += line + (spec.crlf ? "\r\n" : "\n");
+    for (const std::string &line : lines) text += line + (form.crlf ? "\r\n" : "\n");
     return text;
 }
 
-int write_drop_file(const std::string &directory, const DropFileSpec &spec, const Caller &caller) {
-    if (spec.kind == DropFileKind::NONE) return 0;
-    std::string path = directory + "/" + drop_file_name(spec, caller);
-    std::string text = drop_file_text(spec, caller);
+int write_drop_file(const std::string &directory, const DropFileForm &form, const Caller &caller) {
+    if (form.kind == DropFileKind::NONE) return 0;
+    std::string path = directory + "/" + drop_file_name(form, caller);
+    std::string text = drop_file_text(form, caller);
     FILE *f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return -1;
     int rc = std::fwrite(text.data(), 1, text.size(), f) == text.size() ? 0 : -1;

@@ -22,7 +22,7 @@ struct Caller {
     std::string bbs_name = "Kit Test BBS";
 };
 
-struct DropFileSpec {
+struct DropFileForm {
     DropFileKind kind = DropFileKind::DOOR32_SYS;
     bool lower_case_name = false;   // door32.sys instead of DOOR32.SYS
     bool crlf = true;               // CR LF line ends; false: LF only (Synchronet for native doors)
@@ -30,14 +30,14 @@ struct DropFileSpec {
     int handle = -1;                // DOOR32.SYS line 2
 };
 
-// The file name for the spec's kind and the caller's node ("" for NONE).
-std::string drop_file_name(const DropFileSpec &spec, const Caller &caller);
+// The file name for the form's kind and the caller's node ("" for NONE).
+std::string drop_file_name(const DropFileForm &form, const Caller &caller);
 
 // The file's whole text.
-std::string drop_file_text(const DropFileSpec &spec, const Caller &caller);
+std::string drop_file_text(const DropFileForm &form, const Caller &caller);
 
 // Writes the drop file into directory (no-op for NONE). Returns 0, or -1 when the file
 // cannot be written.
-int write_drop_file(const std::string &directory, const DropFileSpec &spec, const Caller &caller);
+int write_drop_file(const std::string &directory, const DropFileForm &form, const Caller &caller);
 
 }  // namespace kit
