@@ -98,7 +98,7 @@ void send_now(const char *text) {
     od_sleep(0);   // sends what is collected
 }
 
-TEST_F(DoorConnection, SocketInputLosesTelnetAndOutputDoublesFF) {
+TEST_F(DoorConnection, SocketInputLosesTelnetAndOutputNeverHoldsFF) {
     int sv[2];
     ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
     pid_t pid = fork();
@@ -119,7 +119,7 @@ TEST_F(DoorConnection, SocketInputLosesTelnetAndOutputDoublesFF) {
     close(sv[1]);
     EXPECT_EQ("R", read_until(sv[0], "R"));
     write_all(sv[0], "\xff\xfd\x01" "ab\xff\xff" "c\xff\xfa\x1f\x01\xff\xf0\r\n");
-    EXPECT_EQ(std::string("[abc]\xff\xff"), read_until(sv[0], "\xff\xff"));
+    EXPECT_EQ(std::string("[abc] "), read_until(sv[0], "] "));
     close(sv[0]);   // the caller hangs up
     EXPECT_EQ(7, wait_exit(pid));
 }

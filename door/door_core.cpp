@@ -36,7 +36,7 @@ void door_open(int transport, int in_fd, int out_fd, int telnet) {
     door.in_fd = in_fd;
     door.out_fd = out_fd;
     door.utf8 = 0;
-    door.double_iac = telnet;
+    door.blank_ff = telnet;
     door.carrier_lost = 0;
     door.write_failed = 0;
     key_filter_init(&door.filter, telnet);
@@ -107,9 +107,12 @@ static void door_put_byte(unsigned char c) {
         door.output_length += cp437_to_utf8(c, door.output + door.output_length);
         return;
     }
+    // Byte 255 is telnet's IAC. Doubled, it is right on a raw telnet socket but shows twice
+    // behind a board's passthru socket, which escapes it again; in code page 437 it is a
+    // no-break space, so a blank looks the same on every connection.
+    if (c == 255 && door.blank_ff)
+        c = ' ';
     door.output[door.output_length++] = c;
-    if (c == 255 && door.double_iac)
-        door.output[door.output_length++] = c;
 }
 
 void door_output(const char *text, size_t length) {

@@ -24,7 +24,7 @@ struct DoorSession {
     int in_fd;                     // read side
     int out_fd;                    // write side
     int utf8;                      // 1: translate CP437 output to UTF-8
-    int double_iac;                // 1: send byte 255 as 255 255
+    int blank_ff;                  // 1: send byte 255 as a blank (telnet sockets)
     int carrier_lost;              // 1 once the caller is gone
     int write_failed;              // 1 after a write error: output is dropped from then on
     KeyFilter filter;

@@ -221,10 +221,10 @@ TEST_F(DoorSession, LargeOutputIsWrittenInFewWholePieces) {
     EXPECT_LE(od_write_calls() - before, 4);
 }
 
-TEST_F(DoorSession, ByteFFIsDoubledOnATelnetConnection) {
+TEST_F(DoorSession, ByteFFGoesOutAsABlankOnATelnetConnection) {
     door_test_begin("");
     od_disp_emu("a\xff" "b\xfe", 1);
-    EXPECT_EQ(std::string("a\xff\xff" "b\xfe"), door_test_output());
+    EXPECT_EQ(std::string("a b\xfe"), door_test_output());
 }
 
 TEST_F(DoorSession, CursorAndClearSequences) {

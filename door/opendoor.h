@@ -7,8 +7,8 @@
 //
 // Connections
 //   socket   the handle is a stream socket. Telnet commands and subnegotiations are taken
-//            out of the input, CR LF and CR NUL become one CR, and output byte 255 is sent
-//            doubled. The socket belongs to the board too: it is never shut down and never
+//            out of the input, CR LF and CR NUL become one CR, and output byte 255 (telnet's
+//            IAC; a no-break space in code page 437) goes out as a blank. The socket belongs to the board too: it is never shut down and never
 //            made non-blocking.
 //   stdio    any other remote session: standard input and output. A terminal (a pty) is put
 //            in raw mode for the session and restored at the end.

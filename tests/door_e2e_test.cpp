@@ -172,14 +172,14 @@ TEST(DoorTelnet, TypedByte255IsNeverAKey) {
     EXPECT_TRUE(s.running());
 }
 
-TEST(DoorTelnet, Byte255GoesOutDoubled) {
+TEST(DoorTelnet, Byte255GoesOutAsABlankNeverAsTelnetIAC) {
     BbsSession s(probe());
     ASSERT_TRUE(started(s));
     size_t mark = s.transcript().size();
     ASSERT_EQ(0, s.send("x"));
-    ASSERT_TRUE(wait_for_report(s, "X[\u00A0]")) << diagnosis(s);
+    ASSERT_TRUE(wait_for_report(s, "X[ ]")) << diagnosis(s);
     EXPECT_EQ(0, s.telnet().stray_commands());
-    EXPECT_NE(std::string::npos, s.transcript().find("X[\xff]", mark));
+    EXPECT_NE(std::string::npos, s.transcript().find("X[ ]", mark));
     quit(s);
 }
 
