@@ -1,13 +1,11 @@
-// Helpers for the session's unit tests: a fresh working directory per test, whole files,
-// and player records on file.
+// Helpers for the session's unit tests: whole files, player records and session state; the
+// working directory and player-file helpers come from the data library's test support.
 #pragma once
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,37 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "common/default_market.h"
+#include "common/test_support.h"
 #include "common/market_file.h"
 #include "common/player_file.h"
 #include "common/records.h"
 #include "market/session/session.h"
 
 // A fresh temporary directory as the working directory for the life of the object.
-class SessionWorkDir {
-public:
-    SessionWorkDir() {
-        if (getcwd(old_dir_, sizeof old_dir_) == nullptr)
-            old_dir_[0] = '\0';
-        const char *base = getenv("TMPDIR");
-        snprintf(dir_, sizeof dir_, "%s/vtx-session-XXXXXX", base && *base ? base : "/tmp");
-        if (mkdtemp(dir_) == nullptr || chdir(dir_) != 0)
-            ADD_FAILURE() << "no temporary working directory";
-    }
-    ~SessionWorkDir() {
-        if (old_dir_[0] && chdir(old_dir_) != 0)
-            ADD_FAILURE() << "cannot return to " << old_dir_;
-        nftw(dir_, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-    }
-    SessionWorkDir(const SessionWorkDir &) = delete;
-    SessionWorkDir &operator=(const SessionWorkDir &) = delete;
-
-private:
-    static int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
-        return remove(path);
-    }
-    char old_dir_[PATH_MAX];
-    char dir_[PATH_MAX];
-};
+using SessionWorkDir = ScopedWorkDir;
 
 inline std::string read_whole_file(const char *path) {
     std::string text;
@@ -67,11 +42,6 @@ inline void write_whole_file(const char *path, const std::string &text) {
     fclose(f);
 }
 
-inline bool file_exists(const char *path) {
-    struct stat st;
-    return stat(path, &st) == 0;
-}
-
 // A stored player with the given name and net worth, nothing held.
 inline Player make_player(const char *name, int32_t net_worth) {
     Player p;
@@ -82,26 +52,6 @@ inline Player make_player(const char *name, int32_t net_worth) {
     p.net_worth = net_worth;
     p.cash = 2000;
     return p;
-}
-
-inline void write_players(const std::vector<Player> &players) {
-    int fd = open("market.plr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    for (const Player &p : players)
-        ASSERT_EQ(PLAYER_FILE_SIZE, write_player(fd, &p));
-    close(fd);
-}
-
-inline std::vector<Player> read_players() {
-    std::vector<Player> players;
-    int fd = open("market.plr", O_RDONLY);
-    if (fd < 0)
-        return players;
-    Player p;
-    while (read_player(fd, &p) == PLAYER_FILE_SIZE)
-        players.push_back(p);
-    close(fd);
-    return players;
 }
 
 inline void write_market_file(const Market &image) {
