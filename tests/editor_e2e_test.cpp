@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/game_fixture.h"
 #include "tests/kit/bbs_session.h"
 
 namespace {
@@ -40,22 +41,6 @@ std::string diagnosis(BbsSession &s) {
     return "screen:\n" + s.screen().dump() + "stderr: " + s.stderr_text();
 }
 
-// A day as the game writes dates, days_back days before today.
-std::string date_text(int days_back) {
-    static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    local.tm_mday -= days_back;
-    local.tm_hour = 12;
-    mktime(&local);
-    char text[16];
-    snprintf(text, sizeof text, "%s %02d %04d", months[local.tm_mon], local.tm_mday,
-             local.tm_year + 1900);
-    return text;
-}
-
 void put16(std::string &out, int value) {
     out.push_back((char)(value & 0xff));
     out.push_back((char)((value >> 8) & 0xff));
@@ -81,7 +66,7 @@ std::string player_record(const std::string &name, long cash) {
     std::string field = name;
     field.resize(32, '\0');
     r += field;
-    std::string played = date_text(1);
+    std::string played = game::today_text(1);
     played.resize(12, '\0');
     r += played;
     put32(r, 0);                      // reserved

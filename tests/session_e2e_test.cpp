@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "tests/fixtures/game_fixture.h"
 #include "tests/kit/bbs_session.h"
 
 namespace {
@@ -20,23 +21,6 @@ using kit::Transport;
 
 std::string diagnosis(BbsSession &s) {
     return "screen:\n" + s.screen().dump() + "stderr: " + s.stderr_text();
-}
-
-// A day as the game writes dates ("Mar 05 2005"), English whatever the locale: today, or
-// days_back days before.
-std::string today_text(int days_back = 0) {
-    static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    local.tm_mday -= days_back;
-    local.tm_hour = 12;
-    mktime(&local);
-    char text[16];
-    snprintf(text, sizeof text, "%s %02d %04d", months[local.tm_mon], local.tm_mday,
-             local.tm_year + 1900);
-    return text;
 }
 
 void put16(std::string &out, int value) {
@@ -169,7 +153,7 @@ protected:
         }
         std::string market = kit::read_file(game_.file("market.dat"));
         ASSERT_EQ(7958u, market.size());
-        std::string date = today_text(days_back);
+        std::string date = game::today_text(days_back);
         std::memcpy(&market[0], date.c_str(), date.size() + 1);
         ASSERT_EQ(0, kit::write_file(game_.file("market.dat"), market));
     }
@@ -239,7 +223,7 @@ TEST_F(GameSession, StartUpWaitsForAnotherCopysDailyStep) {
     s.pause(1500);
     step.release();
     ASSERT_TRUE(s.wait_for_text("Please select graphics mode (0-2):", 8000)) << diagnosis(s);
-    EXPECT_EQ(0, kit::read_file(game_.file("market.dat")).compare(0, 11, today_text()));
+    EXPECT_EQ(0, kit::read_file(game_.file("market.dat")).compare(0, 11, game::today_text()));
     EXPECT_EQ(std::string::npos, kit::read_file(game_.file("market.err")).find("Error [41]"));
     s.kill();
 }
@@ -296,7 +280,7 @@ TEST_F(GameSession, ANewLocalPlayerFromSignOnToQuit) {
 }
 
 TEST_F(GameSession, ACallerWhoTradedTodayIsRefusedAndNothingIsSaved) {
-    std::string record = player_record("JANE TRADER", today_text(), 1234);
+    std::string record = player_record("JANE TRADER", game::today_text(), 1234);
     ASSERT_EQ(0, kit::write_file(game_.file("market.plr"), record));
     BbsSession s(options(Transport::TELNET, CommandLine::BOARD));
     ASSERT_EQ(0, s.start());
