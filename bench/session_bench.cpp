@@ -41,6 +41,7 @@
 #include "market/session/player_lookup.h"
 #include "market/session/session.h"
 #include "market/session/session_end.h"
+#include "market/session/shared_data.h"
 #include "market/terminal/terminal.h"
 #include "tests/kit/bbs_session.h"
 
@@ -141,8 +142,10 @@ static void BM_SessionEndSaveLast(benchmark::State &state) {
     player.cash = 2000;
     player.net_worth = 3000 + PLAYERS - 1;
     player_loaded = 1;
+    market_loaded = 0;   // the player's half of the save
     for (auto _ : state) {
-        if (save_player_at_end(nullptr) != SAVE_OK ||
+        shared_data_note_player_file(-1);   // not remembered: the record is searched for
+        if (shared_data_save() != SHARED_SAVED ||
             player_position != (PLAYERS - 1) * PLAYER_FILE_SIZE)
             state.SkipWithError("save went wrong");
     }

@@ -1,107 +1,96 @@
-// The once-a-day step under its own lock.
+// The once-a-day step under the data lock, made as one change of both files.
 #include "common/daily_step.h"
 
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
+#include "common/data_lock.h"
 #include "common/dates.h"
 #include "common/default_market.h"
-#include "common/exclusive_lock.h"
+#include "common/journal.h"
 #include "common/market_file.h"
+#include "common/market_store.h"
 #include "common/player_update.h"
-#include "common/wait_clock.h"
-
-static const char LOCK_FILE[] = "market.lck";
-static const int RETRY_PAUSE_MS = 10;
-
-// Opens market.lck (created 0600 when missing, never through a symbolic link) and takes both
-// exclusive locks, trying again until the wait runs out. Returns the descriptor or -1.
-static int lock_step(int wait_ms) {
-    int64_t deadline = wait_clock_ms() + wait_ms;
-    for (;;) {
-        int fd = open(LOCK_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            if (lock_exclusive_both(fd))
-                return fd;
-            close(fd);
-        }
-        if (wait_clock_ms() >= deadline)
-            return -1;
-        wait_pause_ms(RETRY_PAUSE_MS);
-    }
-}
-
-// The built-in market with market.dat read over it. A file that is there but not readable
-// whole (a save of another copy holds it) is tried again until the wait runs out. Returns
-// read_stock_data's result.
-static int read_market_file(int wait_ms) {
-    int64_t deadline = wait_clock_ms() + wait_ms;
-    for (;;) {
-        set_default_market();
-        int rc = read_stock_data();
-        if (rc != STOCK_SHORT || wait_clock_ms() >= deadline)
-            return rc;
-        wait_pause_ms(RETRY_PAUSE_MS);
-    }
-}
 
 static bool already_current(const char *last_update, const char *today) {
     int stored = date_day_number(last_update);
     return stored != -1 && stored >= date_day_number(today);
 }
 
-// Saves `market`, trying again while market.dat cannot be opened (a copy of the game is
-// reading it) until the wait runs out. Returns write_stock_data's result.
-static int save_market(int wait_ms) {
-    int64_t deadline = wait_clock_ms() + wait_ms;
-    for (;;) {
-        int rc = write_stock_data();
-        if (rc != STOCK_MISSING || wait_clock_ms() >= deadline)
-            return rc;
-        wait_pause_ms(RETRY_PAUSE_MS);
-    }
-}
+// The moved market (and the players' new day, when there is a market.plr) as one change.
+// `before` holds market.dat as read, `had_market` whether there was one. On failure the
+// global `market` is put back as stored (or the built-in companies when there was none).
+static int save_step(const char *today, const char *previous, const unsigned char *before,
+                     bool had_market, int done) {
+    static unsigned char after[MARKET_FILE_SIZE];
+    Market unmoved;
+    if (had_market)
+        market_decode(before, &unmoved);
 
-// Saves the moved market, rewrites the players and saves again with the units that came back.
-static int save_and_rewrite(const char *today, const char *previous, int wait_ms, int done) {
-    if (save_market(wait_ms) != STOCK_OK)
+    ReturnedUnits returned;
+    int64_t rewrite_size = -1;
+    int rewrite = prepare_player_rewrite(today, previous, &returned, &rewrite_size);
+    if (rewrite == REWRITE_FAILED) {
+        if (had_market)
+            market = unmoved;
+        else
+            set_default_market();
+        return DAILY_PLAYERS_NOT_SAVED;
+    }
+    if (rewrite == REWRITE_READY)
+        return_units(&market, &returned);
+
+    market_encode(&market, after);
+    JournalChange change;
+    journal_change_init(&change);
+    journal_add(&change, JOURNAL_MARKET, 0, after, MARKET_FILE_SIZE, before,
+                had_market ? MARKET_FILE_SIZE : JOURNAL_NO_FILE);
+    change.players_rewrite_size = rewrite == REWRITE_READY ? rewrite_size : -1;
+    int rc = journal_commit(&change);
+    if (rc == JOURNAL_NOT_MADE) {
+        if (had_market)
+            market = unmoved;
+        else
+            set_default_market();
         return DAILY_NOT_SAVED;
-    if (update_players_waiting(today, previous, wait_ms) != 0)
-        return done == DAILY_FRESH ? DAILY_FRESH : DAILY_PLAYERS_KEPT;
-    // The first save stands if this one fails: only the units returned today are then missing
-    // from market.dat, and the session's own save at its end carries them.
-    save_market(wait_ms);
+    }
+    // JOURNAL_LEFT_OVER: the change is on disk in the journal, and whoever takes the lock
+    // next (this copy included) finishes it.
     return done;
 }
 
-static int step_locked(const char *today, DailyMarketUpdate update, char *previous_update, int wait_ms) {
-    int read = read_market_file(wait_ms);
-    if (read == STOCK_SHORT)
+static int step_locked(const char *today, DailyMarketUpdate update, char *previous_update) {
+    static unsigned char before[MARKET_FILE_SIZE];
+    set_default_market();
+    int read = market_store_read(before, &market);
+    if (read == MARKET_STORE_SHORT)
         return DAILY_UNREADABLE;
     char previous[DATE_SIZE];
     memcpy(previous, market.last_update, DATE_SIZE);
     previous[DATE_SIZE - 1] = '\0';
     if (previous_update)
         memcpy(previous_update, previous, DATE_SIZE);
-    if (read == STOCK_MISSING) {
+    if (read == MARKET_STORE_MISSING) {
         update(today, false);
-        return save_and_rewrite(today, previous, wait_ms, DAILY_FRESH);
+        return save_step(today, previous, before, false, DAILY_FRESH);
     }
     if (already_current(previous, today))
         return DAILY_CURRENT;
     update(today, true);
-    return save_and_rewrite(today, previous, wait_ms, DAILY_STEPPED);
+    return save_step(today, previous, before, true, DAILY_STEPPED);
 }
 
 int daily_step_waiting(const char *today, DailyMarketUpdate update, char *previous_update, int wait_ms) {
-    if (wait_ms < 0)
-        wait_ms = 0;
-    int lock = lock_step(wait_ms);
-    if (lock < 0)
+    DataLock lock;
+    data_lock_init(&lock);
+    int taken = data_lock_take(&lock, DATA_EXCLUSIVE, wait_ms < 0 ? 0 : wait_ms);
+    if (taken == DATA_LOCK_TIMEOUT || taken == DATA_LOCK_FAILED)
         return DAILY_BUSY;
-    int rc = step_locked(today, update, previous_update, wait_ms);
-    close(lock);
+    if (taken == DATA_LOCK_JOURNAL) {
+        data_lock_release(&lock);
+        return DAILY_UNREADABLE;   // a change left unfinished that cannot be finished
+    }
+    int rc = step_locked(today, update, previous_update);
+    data_lock_release(&lock);
     return rc;
 }
 

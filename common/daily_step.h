@@ -1,11 +1,10 @@
-// The once-a-day step of start-up: check the market's date, move the market, save it, rewrite
-// the players and save the market again, as one step that only one copy of the game runs at a
-// time.
+// The once-a-day step of start-up: check the market's date, move the market and rewrite the
+// players, as one step that only one copy of the game runs at a time.
 //
 // Copies of the game started together on a new day all see yesterday's market. The step runs
-// under an exclusive lock on market.lck (a file that is only ever locked, never written or
-// renamed) and reads market.dat again under it, so the first copy moves the market and the
-// others, once they get the lock, find it current and take it over as it is.
+// under the exclusive data lock and reads market.dat again under it, so the first copy moves
+// the market and the others, once they get the lock, find it current and take it over as it
+// is.
 #pragma once
 
 #include "common/records.h"
@@ -15,34 +14,35 @@
 typedef int (*DailyMarketUpdate)(const char *today, bool move_prices);
 
 enum DailyStepResult {
-    DAILY_STEPPED      =  0, // moved, saved, market.plr rewritten, saved again
-    DAILY_CURRENT      =  1, // market.dat was already moved today (or later): its image adopted
-    DAILY_FRESH        =  2, // no market.dat: the built-in market, drifted and stamped, saved
-    DAILY_PLAYERS_KEPT =  3, // moved and saved, but market.plr could not be rewritten (missing,
-                             // busy or failed) and stays as it was
-    DAILY_BUSY         = -1, // the wait for market.lck ran out; `market` untouched
-    DAILY_UNREADABLE   = -2, // market.dat exists but could not be read whole within the wait;
-                             // `market` perhaps partly overwritten
-    DAILY_NOT_SAVED    = -3, // moved in memory, but market.dat could not be saved; market.plr
-                             // left alone (the moved image may still be played and saved later)
+    DAILY_STEPPED           =  0, // moved; market.dat and market.plr changed together
+    DAILY_CURRENT           =  1, // market.dat was already moved today (or later): its image adopted
+    DAILY_FRESH             =  2, // no market.dat: the built-in market, drifted and stamped, saved
+    DAILY_BUSY              = -1, // the wait for market.lck ran out; `market` untouched
+    DAILY_UNREADABLE        = -2, // market.dat exists but is not a whole market (or a change
+                                  // left unfinished by a killed copy cannot be finished)
+    DAILY_NOT_SAVED         = -3, // market.dat could not be written: neither file changed, and
+                                  // `market` holds the market as stored (not moved)
+    DAILY_PLAYERS_NOT_SAVED = -4, // the new market.plr could not be written: neither file
+                                  // changed, `market` as stored (not moved)
 };
 
 constexpr int DAILY_STEP_WAIT_MS = 5000;   // for market.lck, then for market.dat, market.plr
 
-// Runs the step in the working directory for the session's date `today`. Under the lock the
-// global `market` is set to the built-in companies and market.dat is read over it (tried
-// again while another copy is saving it). A market dated today or later (by day number, so a
-// session that started before midnight never moves a market already moved, nor dates it
-// back) is adopted as read. A market dated earlier, or with an unreadable date, is moved with
-// update(today, true) and saved; only when that save succeeded are the players rewritten
-// (update_players with the date read as the previous update) and the market saved again with
-// the units that came back to it. With no market.dat, update(today, false) makes the first
-// market, which is saved and followed by the players' rewrite the same way. previous_update,
-// when not null, receives the market's date as read under the lock (DATE_SIZE bytes).
-// Returns a DailyStepResult. Prints nothing.
+// Runs the step in the working directory for the session's date `today`, holding market.lck
+// exclusively (data_lock.h) from the date check until both files are in place, so no copy
+// reads the market between the step's writes. Under the lock the global `market` is set to
+// the built-in companies and market.dat is read over it. A market dated today or later (by
+// day number, so a session that started before midnight never moves a market already moved,
+// nor dates it back) is adopted as read. A market dated earlier, or with an unreadable date,
+// is moved with update(today, true); with no market.dat, update(today, false) makes the first
+// market. The players' new day (update_players' rewrite, with the date read as the previous
+// update) is written to market.tmp, the units that come back are added to the market, and the
+// market and the new market.plr go into place as one change (journal.h): a copy killed at any
+// instant leaves the day applied wholly or not at all. previous_update, when not null,
+// receives the market's date as read under the lock (DATE_SIZE bytes). Returns a
+// DailyStepResult. Prints nothing.
 int daily_step(const char *today, DailyMarketUpdate update, char *previous_update);
 
-// As daily_step, waiting up to wait_ms milliseconds for each of the lock, a readable
-// market.dat and market.plr.
+// As daily_step, waiting up to wait_ms milliseconds for the lock.
 int daily_step_waiting(const char *today, DailyMarketUpdate update, char *previous_update,
                        int wait_ms);

@@ -141,7 +141,7 @@ TEST_F(DailyStep, SessionFromBeforeMidnightNeverStampsTheMarketBack) {
 TEST_F(DailyStep, UnreadableDateCountsAsOld) {
     ScopedWorkDir dir;
     save_market_dated("??? 99 9999");
-    EXPECT_EQ(DAILY_PLAYERS_KEPT, daily_step_waiting("Mar 06 2024", test_update, nullptr, 100));
+    EXPECT_EQ(DAILY_STEPPED, daily_step_waiting("Mar 06 2024", test_update, nullptr, 100));
     EXPECT_EQ("P", calls());
     EXPECT_STREQ("Mar 06 2024", stored_market().last_update);
 }
@@ -164,7 +164,7 @@ TEST_F(DailyStep, FirstRunMakesTheMarketWithoutMovingPrices) {
 TEST_F(DailyStep, MissingPlayerFileKeepsTheMovedMarket) {
     ScopedWorkDir dir;
     save_market_dated("Mar 05 2024");
-    EXPECT_EQ(DAILY_PLAYERS_KEPT, daily_step_waiting("Mar 06 2024", test_update, nullptr, 100));
+    EXPECT_EQ(DAILY_STEPPED, daily_step_waiting("Mar 06 2024", test_update, nullptr, 100));
     EXPECT_EQ(146, stored_market().companies[0].price[COMMON][0]);
 }
 
@@ -192,7 +192,8 @@ TEST_F(DailyStep, ShortMarketFileIsUnreadable) {
 }
 
 // The market cannot be saved (a full disk, played by a file-size limit in a child): the
-// players must not be rewritten for a day market.dat does not show.
+// players must not be rewritten for a day market.dat does not show, nor the market moved
+// for a day the players never had; the session plays on the market as stored.
 TEST_F(DailyStep, FailedSaveLeavesThePlayersAlone) {
     ScopedWorkDir dir;
     save_market_dated("Mar 05 2024");
@@ -206,7 +207,7 @@ TEST_F(DailyStep, FailedSaveLeavesThePlayersAlone) {
         struct rlimit limit = {1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
         int rc = daily_step_waiting("Mar 06 2024", test_update, nullptr, 100);
-        _exit(rc == DAILY_NOT_SAVED && market.companies[0].price[COMMON][0] == 146 ? 0 : 1);
+        _exit(rc == DAILY_NOT_SAVED && market.companies[0].price[COMMON][0] == 145 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(pid, waitpid(pid, &status, 0));

@@ -97,3 +97,13 @@ int write_market(int fd, const Market *image) {
     market_put(&w, image);
     return fd_total(fd_write_full(fd, buffer, MARKET_FILE_SIZE));
 }
+
+void market_encode(const Market *image, unsigned char *bytes) {
+    FieldWriter w = {bytes, 0};
+    market_put(&w, image);
+}
+
+void market_decode(const unsigned char *bytes, Market *image) {
+    FieldReader r = {bytes, MARKET_FILE_SIZE, 0};
+    market_get(&r, image);
+}

@@ -16,6 +16,10 @@ int write_company(int fd, const Company *company);
 int read_market(int fd, Market *image);
 int write_market(int fd, const Market *image);
 
+// The 7958 file bytes of a whole market, and back.
+void market_encode(const Market *image, unsigned char *bytes);
+void market_decode(const unsigned char *bytes, Market *image);
+
 enum StockDataResult {
     STOCK_OK      =  0,
     STOCK_SHORT   = -1,  // read: exists but not readable whole (busy, short); write: short write

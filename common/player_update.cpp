@@ -294,6 +294,30 @@ static int rewrite_once(const char *today, const char *previous_update, Returned
     return rc;
 }
 
+int prepare_player_rewrite(const char *today, const char *previous_update,
+                           ReturnedUnits *returned, int64_t *size) {
+    memset(returned, 0, sizeof *returned);
+    int from = open_players();
+    if (from < 0)
+        return from == PLAYERS_MISSING ? REWRITE_NO_PLAYERS : REWRITE_FAILED;
+    int to = open_temporary();
+    if (to < 0) {
+        close(from);
+        return REWRITE_FAILED;
+    }
+    int rc = copy_players(from, to, today, previous_update, returned);
+    struct stat status;
+    if (rc == 0 && (fsync(to) != 0 || fstat(to, &status) != 0))
+        rc = -1;
+    if (rc == 0)
+        *size = (int64_t)status.st_size;
+    else
+        unlink(TEMPORARY_FILE);
+    close(to);
+    close(from);
+    return rc == 0 ? REWRITE_READY : REWRITE_FAILED;
+}
+
 int update_players_waiting(const char *today, const char *previous_update, int wait_ms) {
     int64_t deadline = wait_clock_ms() + (wait_ms > 0 ? wait_ms : 0);
     for (;;) {

@@ -53,3 +53,17 @@ int update_players(const char *today, const char *previous_update);
 // As update_players, but while market.plr or market.tmp is busy (another copy of the game
 // holds it) tries again every few milliseconds for up to wait_ms milliseconds.
 int update_players_waiting(const char *today, const char *previous_update, int wait_ms);
+
+enum RewriteResult {
+    REWRITE_READY      =  0,   // market.tmp holds the new day's players, flushed to disk
+    REWRITE_NO_PLAYERS = -2,   // there is no market.plr: nothing to rewrite
+    REWRITE_FAILED     = -1,   // market.tmp could not be made, read or written; removed again
+};
+
+// The first half of update_players: the new day's market.plr written whole to market.tmp and
+// flushed to disk, but not renamed; *size gets its size and *returned the units that go back
+// to the market (not yet added to `market`). The caller renames market.tmp over market.plr
+// together with saving the market (journal.h), with market.lck held exclusively. Returns a
+// RewriteResult.
+int prepare_player_rewrite(const char *today, const char *previous_update,
+                           ReturnedUnits *returned, int64_t *size);

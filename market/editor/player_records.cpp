@@ -1,11 +1,15 @@
 // Loading and writing back the player editor's record, one short open of market.plr each.
 #include "market/editor/player_records.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "common/data_lock.h"
 #include "common/file_access.h"
+#include "common/journal.h"
+#include "common/player_block.h"
 #include "common/player_file.h"
 #include "common/player_scan.h"
 #include "market/session/patient_open.h"
@@ -63,11 +67,12 @@ static int is_callers_record(int fd, int32_t position, const Player *record) {
 }
 
 int load_player_record(int32_t position, int update, Player *buffer, EditedRecord *record) {
+    (void)update;   // the write-back finds the record again under the lock, whatever the load
     if (position < 0)
         return RECORD_NO_SEEK;
     FileHandle file;
     file_init(&file, PLAYER_FILE);
-    if (file_open_patiently(&file, update ? FILE_UPDATE : FILE_READ, 1, 0) != FILE_OK)
+    if (file_open_patiently(&file, FILE_READ, 1, 0) != FILE_OK)
         return RECORD_NO_FILE;
 
     int rc = RECORD_OK;
@@ -100,6 +105,45 @@ int load_player_record(int32_t position, int update, Player *buffer, EditedRecor
     return RECORD_OK;
 }
 
+// The write-back with the data lock held: the record found again and written as one change
+// (journal.h), so a copy killed meanwhile never leaves half a record.
+static int write_back_locked(const Player *buffer, int32_t *position, const char *stored_name) {
+    FileHandle file;
+    file_init(&file, PLAYER_FILE);
+    if (file_open(&file, FILE_READ, 1, 0) != FILE_OK)
+        return RECORD_NO_WRITE;
+
+    int rc = RECORD_OK;
+    Player stored;
+    if (lseek(file.fd, *position, SEEK_SET) != *position ||
+        read_player(file.fd, &stored) != PLAYER_FILE_SIZE || !same_name(stored.name, stored_name)) {
+        int32_t end;
+        *position = find_named(file.fd, stored_name, &end);
+        if (*position == -1)
+            *position = end;
+        if (*position < 0)
+            rc = RECORD_NO_SEEK;
+    }
+    static unsigned char before[PLAYER_FILE_SIZE];
+    static unsigned char after[PLAYER_FILE_SIZE];
+    ssize_t got = 0;
+    if (rc == RECORD_OK) {
+        do {
+            got = pread(file.fd, before, PLAYER_FILE_SIZE, *position);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0)
+            rc = RECORD_NO_WRITE;
+    }
+    file_close(&file);
+    if (rc != RECORD_OK)
+        return rc;
+    player_encode(buffer, after);
+    JournalChange change;
+    journal_change_init(&change);
+    journal_add(&change, JOURNAL_PLAYERS, *position, after, PLAYER_FILE_SIZE, before, (int)got);
+    return journal_commit(&change) == JOURNAL_NOT_MADE ? RECORD_NO_WRITE : RECORD_OK;
+}
+
 int write_back_player_record(const Player *buffer, EditedRecord *record) {
     if (!record->changed)
         return RECORD_OK;
@@ -107,30 +151,15 @@ int write_back_player_record(const Player *buffer, EditedRecord *record) {
     if (record->own)
         player = *buffer;
 
-    FileHandle file;
-    file_init(&file, PLAYER_FILE);
-    if (file_open_patiently(&file, FILE_UPDATE, 1, 0) != FILE_OK)
+    DataLock lock;
+    data_lock_init(&lock);
+    if (data_lock_take(&lock, DATA_EXCLUSIVE, DATA_LOCK_SAVE_WAIT_MS) != DATA_LOCK_OK) {
+        data_lock_release(&lock);
         return RECORD_NO_WRITE;
-
-    int rc = RECORD_OK;
-    int32_t position = record->position;
-    Player stored;
-    if (lseek(file.fd, position, SEEK_SET) != position ||
-        read_player(file.fd, &stored) != PLAYER_FILE_SIZE ||
-        !same_name(stored.name, record->stored_name)) {
-        int32_t end;
-        position = find_named(file.fd, record->stored_name, &end);
-        if (position == -1)
-            position = end;
-        if (position < 0)
-            rc = RECORD_NO_SEEK;
     }
-    if (rc == RECORD_OK && lseek(file.fd, position, SEEK_SET) != position)
-        rc = RECORD_NO_SEEK;
-    if (rc == RECORD_OK &&
-        (write_player(file.fd, buffer) != PLAYER_FILE_SIZE || fsync(file.fd) != 0))
-        rc = RECORD_NO_WRITE;
-    file_close(&file);
+    int32_t position = record->position;
+    int rc = write_back_locked(buffer, &position, record->stored_name);
+    data_lock_release(&lock);
     if (rc != RECORD_OK)
         return rc;
 

@@ -12,6 +12,7 @@
 #include "market/screens/frame.h"
 #include "market/session/patient_open.h"
 #include "market/session/session.h"
+#include "market/session/shared_data.h"
 #include "market/terminal/terminal.h"
 
 static const int32_t NEW_PLAYER_CASH = 2000;
@@ -122,6 +123,7 @@ int find_or_create_player() {
     static Player found;
     int rc;
     int scanned = lookup_scan(file.fd, &found);
+    shared_data_note_player_file(file.fd);
     if (scanned < 0) {
         // A caller whose record could not be read is no new player: a new portfolio saved
         // at the end would take the place of the record the read missed.

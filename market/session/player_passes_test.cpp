@@ -106,7 +106,7 @@ TEST_F(PlayerPasses, SessionEndWritesTheRecordFoundInALaterBlockInPlace) {
     player_position = 0;   // as if the file had moved since start-up
     player_loaded = 1;
     player.cash = 424242;
-    ASSERT_EQ(SAVE_OK, save_player_at_end(nullptr));
+    ASSERT_EQ(SHARED_SAVED, shared_data_save());
     EXPECT_EQ(at * PLAYER_FILE_SIZE, player_position);
     std::vector<Player> stored = read_players();
     ASSERT_EQ((size_t)MANY, stored.size());

@@ -7,6 +7,7 @@
 #include "door/opendoor.h"
 #include "market/session/session.h"
 #include "market/session/session_end.h"
+#include "market/session/shared_data.h"
 #include "market/terminal/terminal.h"
 
 static void show_scoring_summary(int32_t start, int32_t current) {
@@ -32,15 +33,13 @@ static void last_prompt() {
 // Status 0: the session counts. Everything that makes it permanent happens here, before the
 // caller is shown anything that waits for a key.
 static void finish_played_session() {
-    static Market stored;
-    int market_result = save_market_at_end(&stored);
-
     book_session(&player, today, session_start, time_of_day());
     int32_t start = 0;
     int32_t current = 0;
     score_holdings(&player, starting_cash, &start, &current);
     show_scoring_summary(start, current);
-    save_player_at_end(market_result == SAVE_STALE ? &stored : nullptr);
+    // The session's changes of the market and the caller's record, as one change.
+    shared_data_save();
 
     if (is_remote())
         write_top_ten_bulletin();

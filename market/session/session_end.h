@@ -18,26 +18,6 @@ void book_session(Player *record, const char *date, int start, int now);
 // counts stay. The record's net_worth becomes *current.
 void score_holdings(Player *record, int32_t starting, int32_t *start, int32_t *current);
 
-enum SaveResult {
-    SAVE_OK      =  0,
-    SAVE_SKIPPED =  1,   // nothing to save: start-up never loaded it
-    SAVE_STALE   =  2,   // market: another copy moved the market to a later day; not written
-    SAVE_FAILED  = -1,   // could not be opened, written or flushed (logged to market.err)
-};
-
-// Saves the market image at the session end, only when start-up read or made it. When the
-// stored market.dat carries a later date than the image (the session ran past midnight and
-// another copy ran the day's update), the image is stale and is not written; the stored
-// market is then in *stored for save_player_at_end. A failed save is logged.
-int save_market_at_end(Market *stored);
-
-// Saves `player` at the session end, only when start-up found or created it: under the
-// exclusive lock the record is found again by name and written there, else written after
-// the last whole record. When stale_market is not null (the market moved on during the
-// session), the day's events of that market are applied to the record first, with the
-// session's market date as the previous update date. A failed save is logged.
-int save_player_at_end(const Market *stale_market);
-
 // The ranking of the top-ten bulletin: slots 0-9 best first, slot 10 takes a candidate.
 constexpr int TOP_TEN_SLOTS = 11;
 struct TopTen {

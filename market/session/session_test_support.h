@@ -19,6 +19,7 @@
 #include "common/player_file.h"
 #include "common/records.h"
 #include "market/session/session.h"
+#include "market/session/shared_data.h"
 
 // A fresh temporary directory as the working directory for the life of the object.
 using SessionWorkDir = ScopedWorkDir;
@@ -78,4 +79,6 @@ inline void reset_session_state(const char *name) {
     player_loaded = 0;
     set_default_market();
     memcpy(market.last_update, "Mar 05 2005", DATE_SIZE);
+    shared_data_start();
+    shared_data_note_player_file(-1);
 }

@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include "common/daily_step.h"
+#include "common/data_lock.h"
 #include "common/dates.h"
 #include "common/default_market.h"
 #include "common/market_file.h"
+#include "common/market_store.h"
 #include "door/opendoor.h"
 #include "market/screens/frame.h"
 #include "market/session/patient_open.h"
 #include "market/session/player_lookup.h"
+#include "market/session/shared_data.h"
 #include "market/session/session.h"
 #include "market/session/startup.h"
 #include "market/session/time_controls.h"
@@ -58,38 +61,62 @@ void door_start_session(int argc, char **argv) {
     copy_caller_name();
 }
 
+// Error [41]: the market cannot be had, and the caller is sent away.
+[[noreturn]] static void refuse_unreadable_market() {
+    report_error(0, "Error [41] - Can't read market info file (market.dat)\n\n");
+    end_session(SESSION_REFUSED);
+}
+
+// Whether the market is today's is decided under the data lock only: a copy running the
+// daily step holds it from its date check until both files are in place. A first look
+// without the lock chooses the way: a market that looks moved today (or unreadable) is read
+// again with the lock held shared, and only if it really is today's is it taken as it is.
+// Returns 1 when taken.
+static int take_current_market() {
+    static unsigned char bytes[MARKET_FILE_SIZE];
+    set_default_market();
+    int look = market_store_read(bytes, &market);
+    if (look == MARKET_STORE_MISSING ||
+        (look == MARKET_STORE_OK && std::strncmp(market.last_update, today, DATE_SIZE) != 0))
+        return 0;
+    DataLock lock;
+    data_lock_init(&lock);
+    int taken = data_lock_take(&lock, DATA_SHARED, DATA_LOCK_START_WAIT_MS);
+    if (taken == DATA_LOCK_TIMEOUT || taken == DATA_LOCK_FAILED)
+        refuse_unreadable_market();
+    set_default_market();
+    int rc = market_store_read(bytes, &market);
+    if (rc == MARKET_STORE_OK)
+        shared_data_note_market_read();
+    data_lock_release(&lock);
+    if (rc == MARKET_STORE_SHORT)
+        refuse_unreadable_market();
+    return rc == MARKET_STORE_OK && std::strncmp(market.last_update, today, DATE_SIZE) == 0;
+}
+
 // The market: the built-in companies, market.dat over them, and the day's update when the
 // market's date is not today. The update runs as the once-a-day step that only one copy at a
 // time runs, so a copy started while another moves the market waits for it and takes the
 // moved market over instead of moving it again.
 static void load_market() {
-    set_default_market();
-    int rc = read_stock_data();
-    for (int tries = 1; rc == STOCK_SHORT && tries < patient_open_tries; tries++) {
-        // busy while another copy saves it: wait a moment, from the built-in set again
-        patient_pause();
-        set_default_market();
-        rc = read_stock_data();
-    }
-    std::memcpy(previous_update_date, market.last_update, DATE_SIZE);
-    if (rc == STOCK_SHORT) {
-        report_error(0, "Error [41] - Can't read market info file (market.dat)\n\n");
-        end_session(SESSION_REFUSED);
-    }
-    if (std::strncmp(market.last_update, today, DATE_SIZE) != 0) {
+    if (!take_current_market()) {
         put_text("Updating market information, please stand by...");
         od_sleep(0);   // sends the notice now: the step may wait for another copy
         int step = daily_step_waiting(today, update_market_on, previous_update_date,
                                       DAILY_STEP_WAIT_MS);
-        if (step == DAILY_BUSY || step == DAILY_UNREADABLE) {
-            report_error(0, "Error [41] - Can't read market info file (market.dat)\n\n");
-            end_session(SESSION_REFUSED);
-        }
+        if (step == DAILY_BUSY || step == DAILY_UNREADABLE)
+            refuse_unreadable_market();
+        shared_data_note_market_read();
         if (step == DAILY_NOT_SAVED)
             log_error("Error - Can't save market info file (market.dat).\n");
+        if (step == DAILY_PLAYERS_NOT_SAVED)
+            log_error("Error - Can't save player file (market.plr).\n");
         erase_chars(48);
+    } else {
+        std::memcpy(previous_update_date, market.last_update, DATE_SIZE);
     }
     market_loaded = 1;
+    shared_data_start();
 }
 
 static void refuse_traded_today() {
@@ -99,7 +126,11 @@ static void refuse_traded_today() {
     put_text("        You may only do this once per day.\r\n");
     put_text("        Try again tomorrow.\r\n");
     put_text("\r\n");
-    wait_for_enter();
+    // The prompt of wait_for_enter, but whatever ends it ends a refused session: a caller
+    // who hangs up here has not played.
+    show_prompt("Press [ENTER] to continue...");
+    input_line(line_buffer);
+    check_input_event(line_buffer);
     end_session(SESSION_REFUSED);
 }
 

@@ -1,9 +1,8 @@
 // One transaction of the stock trading menu, from the company selection to the screen update.
-#include <cstring>
-
 #include "common/market_file.h"
 #include "market/screens/frame.h"
 #include "market/session/session.h"
+#include "market/session/shared_data.h"
 #include "market/terminal/terminal.h"
 #include "market/trading/trading.h"
 
@@ -52,6 +51,7 @@ void trade(int kind) {
     int security = COMMON;
     if (kind == TRADE_BUY || kind == TRADE_SELL) security = select_stock_type();
 
+    shared_data_refresh();   // what is offered is what the market holds now
     Company *listed = &market.companies[company];
     Holding *holding = &player.holdings[company];
     int32_t maximum = 0;
@@ -59,12 +59,12 @@ void trade(int kind) {
     if (refusal != nullptr) {
         show_error(refusal);
     } else {
-        const int32_t quantity = ask_quantity(maximum);
+        const int32_t asked = ask_quantity(maximum);
         put_text(ESC "[0;37m");
+        // Saved at once with the caller's record, against the market as it is stored by
+        // then: another caller may have taken units meanwhile.
+        const int32_t quantity = shared_data_trade(kind, security, company, asked);
         if (quantity > 0) {
-            // The day counts as traded as soon as one unit moves.
-            std::memcpy(player.last_traded, today, DATE_SIZE);
-            trade_apply(kind, security, listed, holding, &player.cash, quantity);
             show_new_counts(kind, company, security, holding);
             put_text(ESC "[0;37m");
             set_cursor(0, 23);

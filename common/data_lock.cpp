@@ -1,0 +1,175 @@
+#include "common/data_lock.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "common/journal.h"
+#include "common/wait_clock.h"
+
+static const char LOCK_FILE[] = "market.lck";
+
+// The deadline interrupts a blocking lock call with SIGALRM. The timer repeats every few
+// milliseconds after the first expiry, so a signal that lands just before the call blocks
+// is followed by another one and the deadline is never missed for long.
+static const int DEADLINE_REPEAT_MS = 20;
+
+static void on_deadline(int) {}
+
+struct DeadlineTimer {
+    struct sigaction previous;
+    sigset_t previous_mask;
+};
+
+static void arm_deadline(DeadlineTimer *timer, long long left_ms) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = on_deadline;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;   // no SA_RESTART: the lock call must return
+    sigaction(SIGALRM, &action, &timer->previous);
+    sigset_t alarm_only;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarm_only, &timer->previous_mask);
+    if (left_ms < 1)
+        left_ms = 1;
+    struct itimerval value;
+    value.it_value.tv_sec = (time_t)(left_ms / 1000);
+    value.it_value.tv_usec = (suseconds_t)(left_ms % 1000) * 1000;
+    value.it_interval.tv_sec = 0;
+    value.it_interval.tv_usec = DEADLINE_REPEAT_MS * 1000;
+    setitimer(ITIMER_REAL, &value, nullptr);
+}
+
+static void disarm_deadline(DeadlineTimer *timer) {
+    struct itimerval off;
+    std::memset(&off, 0, sizeof off);
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &timer->previous, nullptr);
+    sigprocmask(SIG_SETMASK, &timer->previous_mask, nullptr);
+}
+
+static bool unsupported(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
+}
+
+// One blocking lock call, repeated after interruptions until it succeeds or the deadline
+// passes. 0 held (or not offered), -1 deadline, -2 failure.
+static int wait_for(int fd, int exclusive, bool record, long long deadline_ms) {
+    for (;;) {
+        long long left = deadline_ms - wait_clock_ms();
+        // Try without waiting first: most locks are free, and no timer is needed then.
+        int rc;
+        if (record) {
+            struct flock range;
+            std::memset(&range, 0, sizeof range);
+            range.l_type = exclusive ? F_WRLCK : F_RDLCK;
+            range.l_whence = SEEK_SET;
+            rc = fcntl(fd, F_SETLK, &range);
+            if (rc != 0 && (errno == EAGAIN || errno == EACCES) && left > 0) {
+                DeadlineTimer timer;
+                arm_deadline(&timer, left);
+                rc = fcntl(fd, F_SETLKW, &range);
+                int error = errno;
+                disarm_deadline(&timer);
+                errno = error;
+            }
+        } else {
+            int how = exclusive ? LOCK_EX : LOCK_SH;
+            rc = flock(fd, how | LOCK_NB);
+            if (rc != 0 && errno == EWOULDBLOCK && left > 0) {
+                DeadlineTimer timer;
+                arm_deadline(&timer, left);
+                rc = flock(fd, how);
+                int error = errno;
+                disarm_deadline(&timer);
+                errno = error;
+            }
+        }
+        if (rc == 0 || unsupported(errno))
+            return 0;
+        if (errno != EINTR && errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK)
+            return -2;
+        if (wait_clock_ms() >= deadline_ms)
+            return -1;
+    }
+}
+
+int lock_wait_both(int fd, int exclusive, long long deadline_ms) {
+    int rc = wait_for(fd, exclusive, false, deadline_ms);
+    if (rc != 0)
+        return rc;
+    rc = wait_for(fd, exclusive, true, deadline_ms);
+    if (rc != 0)
+        flock(fd, LOCK_UN);
+    return rc;
+}
+
+void data_lock_init(DataLock *lock) {
+    lock->fd = -1;
+    lock->mode = DATA_UNLOCKED;
+}
+
+static int open_lock_file() {
+    for (;;) {
+        int fd = open(LOCK_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
+static int take_once(DataLock *lock, int mode, long long deadline) {
+    int fd = open_lock_file();
+    if (fd < 0)
+        return DATA_LOCK_FAILED;
+    int rc = lock_wait_both(fd, mode == DATA_EXCLUSIVE, deadline);
+    if (rc != 0) {
+        close(fd);
+        return rc == -1 ? DATA_LOCK_TIMEOUT : DATA_LOCK_FAILED;
+    }
+    lock->fd = fd;
+    lock->mode = mode;
+    return DATA_LOCK_OK;
+}
+
+int data_lock_take(DataLock *lock, int mode, int wait_ms) {
+    data_lock_release(lock);
+    long long deadline = wait_clock_ms() + (wait_ms > 0 ? wait_ms : 0);
+    for (;;) {
+        int rc = take_once(lock, mode, deadline);
+        if (rc != DATA_LOCK_OK)
+            return rc;
+        if (!journal_pending())
+            return DATA_LOCK_OK;
+        if (mode == DATA_EXCLUSIVE)
+            return journal_finish() == 0 ? DATA_LOCK_OK : DATA_LOCK_JOURNAL;
+        // A shared holder cannot finish the change: take the lock exclusively for it, then
+        // come back for the shared one.
+        data_lock_release(lock);
+        rc = take_once(lock, DATA_EXCLUSIVE, deadline);
+        if (rc != DATA_LOCK_OK)
+            return rc;
+        int finished = journal_finish();
+        data_lock_release(lock);
+        if (finished != 0) {
+            rc = take_once(lock, mode, deadline);
+            return rc == DATA_LOCK_OK ? DATA_LOCK_JOURNAL : rc;
+        }
+    }
+}
+
+void data_lock_release(DataLock *lock) {
+    if (lock->fd >= 0) {
+        // Closing drops both kinds; the record lock would go with any close of the file
+        // anyway, so the flock is let go explicitly first.
+        flock(lock->fd, LOCK_UN);
+        close(lock->fd);
+    }
+    lock->fd = -1;
+    lock->mode = DATA_UNLOCKED;
+}

@@ -1,0 +1,401 @@
+#include "common/journal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/data_lock.h"
+#include "common/le_bytes.h"
+#include "common/wait_clock.h"
+
+static const char JOURNAL_PATH[] = "market.jnl";
+static const char MARKET_PATH[] = "market.dat";
+static const char PLAYERS_PATH[] = "market.plr";
+static const char REWRITE_PATH[] = "market.tmp";
+static const unsigned char MAGIC[4] = {'V', 'X', 'J', '1'};
+
+// Header: magic 4, total length 8, write count 4, rewrite size 8. Each write: file 4,
+// offset 8, length 4, before length 4, the new bytes, the old bytes. Then the checksum, 8.
+constexpr int HEADER_SIZE = 24;
+constexpr int WRITE_HEADER_SIZE = 20;
+constexpr int CHECKSUM_SIZE = 8;
+constexpr int JOURNAL_CAPACITY = 64 * 1024;
+
+static unsigned char journal_bytes[JOURNAL_CAPACITY];
+static void (*commit_hook)(int step) = nullptr;
+
+void journal_set_hook_for_test(void (*hook)(int step)) {
+    commit_hook = hook;
+}
+
+static void reached(int step) {
+    if (commit_hook != nullptr)
+        commit_hook(step);
+}
+
+void journal_change_init(JournalChange *change) {
+    std::memset(change, 0, sizeof *change);
+    change->players_rewrite_size = -1;
+}
+
+void journal_add(JournalChange *change, int file, int64_t offset, const unsigned char *after,
+                 int length, const unsigned char *before, int before_length) {
+    if (change->count >= JOURNAL_MAX_WRITES)
+        return;
+    JournalWrite *w = &change->writes[change->count++];
+    w->file = file;
+    w->offset = offset;
+    w->after = after;
+    w->length = length;
+    w->before = before;
+    w->before_length = before_length;
+}
+
+uint64_t journal_checksum(const unsigned char *bytes, int64_t length) {
+    uint64_t hash = 1469598103934665603ULL;
+    for (int64_t i = 0; i < length; i++) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+static void put_le64(unsigned char *at, int64_t value) {
+    uint64_t v = (uint64_t)value;
+    for (int i = 0; i < 8; i++)
+        at[i] = (unsigned char)(v >> (8 * i));
+}
+
+static int64_t get_le64(const unsigned char *at) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; i++)
+        v |= (uint64_t)at[i] << (8 * i);
+    return (int64_t)v;
+}
+
+static const char *path_of(int file) {
+    return file == JOURNAL_MARKET ? MARKET_PATH : file == JOURNAL_PLAYERS ? PLAYERS_PATH : nullptr;
+}
+
+static void sync_directory() {
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)fsync(fd);
+        close(fd);
+    }
+}
+
+static int write_all(int fd, const unsigned char *bytes, int64_t length, int64_t offset) {
+    while (length > 0) {
+        ssize_t n = pwrite(fd, bytes, (size_t)length, (off_t)offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
+        bytes += n;
+        length -= n;
+        offset += n;
+    }
+    return 0;
+}
+
+static int64_t read_all(int fd, unsigned char *bytes, int64_t length, int64_t offset) {
+    int64_t done = 0;
+    while (done < length) {
+        ssize_t n = pread(fd, bytes + done, (size_t)(length - done), (off_t)(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+// The change as journal bytes. Returns their count, or -1 when it does not fit.
+static int64_t encode(const JournalChange *change, unsigned char *out) {
+    int64_t at = HEADER_SIZE;
+    for (int i = 0; i < change->count; i++) {
+        const JournalWrite *w = &change->writes[i];
+        int before = w->before_length > 0 ? w->before_length : 0;
+        int64_t need = WRITE_HEADER_SIZE + (int64_t)w->length + before;
+        if (at + need + CHECKSUM_SIZE > JOURNAL_CAPACITY || w->length < 0 || before > w->length)
+            return -1;
+        put_le32(out + at, w->file);
+        put_le64(out + at + 4, w->offset);
+        put_le32(out + at + 12, w->length);
+        put_le32(out + at + 16, w->before_length);
+        std::memcpy(out + at + WRITE_HEADER_SIZE, w->after, (size_t)w->length);
+        if (before > 0)
+            std::memcpy(out + at + WRITE_HEADER_SIZE + w->length, w->before, (size_t)before);
+        at += need;
+    }
+    std::memcpy(out, MAGIC, 4);
+    put_le64(out + 4, at + CHECKSUM_SIZE);
+    put_le32(out + 12, change->count);
+    put_le64(out + 16, change->players_rewrite_size);
+    put_le64(out + at, (int64_t)journal_checksum(out, at));
+    return at + CHECKSUM_SIZE;
+}
+
+// The journal bytes as a change pointing into them. 0 when whole and sound, else -1.
+static int decode(const unsigned char *bytes, int64_t size, JournalChange *change) {
+    journal_change_init(change);
+    if (size < HEADER_SIZE + CHECKSUM_SIZE || std::memcmp(bytes, MAGIC, 4) != 0 ||
+        get_le64(bytes + 4) != size)
+        return -1;
+    if ((uint64_t)get_le64(bytes + size - CHECKSUM_SIZE) !=
+        journal_checksum(bytes, size - CHECKSUM_SIZE))
+        return -1;
+    int count = get_le32(bytes + 12);
+    if (count < 0 || count > JOURNAL_MAX_WRITES)
+        return -1;
+    change->players_rewrite_size = get_le64(bytes + 16);
+    int64_t at = HEADER_SIZE;
+    for (int i = 0; i < count; i++) {
+        if (at + WRITE_HEADER_SIZE > size - CHECKSUM_SIZE)
+            return -1;
+        int file = get_le32(bytes + at);
+        int64_t offset = get_le64(bytes + at + 4);
+        int length = get_le32(bytes + at + 12);
+        int before_length = get_le32(bytes + at + 16);
+        int before = before_length > 0 ? before_length : 0;
+        if (path_of(file) == nullptr || offset < 0 || length < 0 || before > length ||
+            at + WRITE_HEADER_SIZE + length + before > size - CHECKSUM_SIZE)
+            return -1;
+        const unsigned char *after = bytes + at + WRITE_HEADER_SIZE;
+        journal_add(change, file, offset, after, length, after + length, before_length);
+        at += WRITE_HEADER_SIZE + length + before;
+    }
+    return at == size - CHECKSUM_SIZE ? 0 : -1;
+}
+
+// Opens (creating when asked) the data file of a write.
+static int open_data(int file, int create) {
+    int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
+    for (;;) {
+        int fd = open(path_of(file), flags, 0600);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
+struct OpenFiles {
+    int fd[3];     // by JournalFile
+    int created;   // 1 once a file was created: its name must reach the disk
+};
+
+static void close_files(OpenFiles *files) {
+    for (int i = 0; i < 3; i++) {
+        if (files->fd[i] >= 0)
+            close(files->fd[i]);
+        files->fd[i] = -1;
+    }
+}
+
+// The data file of a write, opened once per change. market.dat is also locked as every
+// reader of it expects (file_access.h), so a copy reading it without market.lck (to see
+// whether the day has moved) never sees it half written.
+static int file_for(OpenFiles *files, int file) {
+    if (files->fd[file] < 0) {
+        int fd = open_data(file, 0);
+        if (fd < 0 && errno == ENOENT) {
+            fd = open_data(file, 1);
+            files->created = 1;
+        }
+        struct stat status;
+        if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+            close(fd);
+            fd = -1;
+        }
+        if (fd >= 0 && file == JOURNAL_MARKET &&
+            lock_wait_both(fd, 1, wait_clock_ms() + DATA_LOCK_SAVE_WAIT_MS) != 0) {
+            close(fd);
+            fd = -1;
+        }
+        files->fd[file] = fd;
+    }
+    return files->fd[file];
+}
+
+// The first `count` writes, the new bytes in order. 0 when all went out whole.
+static int apply_writes(const JournalChange *change, int count, OpenFiles *files) {
+    for (int i = 0; i < count; i++) {
+        const JournalWrite *w = &change->writes[i];
+        int fd = file_for(files, w->file);
+        if (fd < 0 || write_all(fd, w->after, w->length, w->offset) != 0)
+            return -1;
+        reached(2);
+    }
+    return 0;
+}
+
+static int flush_files(OpenFiles *files) {
+    int rc = 0;
+    for (int i = 1; i < 3; i++)
+        if (files->fd[i] >= 0 && fdatasync(files->fd[i]) != 0)
+            rc = -1;
+    if (files->created)
+        sync_directory();
+    return rc;
+}
+
+// Puts back what the first `count` writes replaced, last write first. 0 when done.
+static int undo_writes(const JournalChange *change, int count, OpenFiles *files) {
+    int rc = 0;
+    for (int i = count - 1; i >= 0; i--) {
+        const JournalWrite *w = &change->writes[i];
+        if (w->before_length == JOURNAL_NO_FILE) {
+            if (files->fd[w->file] >= 0) {
+                close(files->fd[w->file]);
+                files->fd[w->file] = -1;
+            }
+            if (unlink(path_of(w->file)) != 0 && errno != ENOENT)
+                rc = -1;
+            continue;
+        }
+        int fd = file_for(files, w->file);
+        if (fd < 0 || write_all(fd, w->before, w->before_length, w->offset) != 0) {
+            rc = -1;
+            continue;
+        }
+        if (w->before_length < w->length) {
+            struct stat status;
+            if (fstat(fd, &status) == 0 && status.st_size > w->offset + w->before_length &&
+                ftruncate(fd, (off_t)(w->offset + w->before_length)) != 0)
+                rc = -1;
+        }
+    }
+    if (flush_files(files) != 0)
+        rc = -1;
+    return rc;
+}
+
+// The rewritten player file into place, if it is still there with the size it was made with.
+// A redo finds it gone when the rename was done before the copy was killed.
+static int rename_rewrite(int64_t size, int redo) {
+    struct stat status;
+    if (lstat(REWRITE_PATH, &status) != 0)
+        return redo && errno == ENOENT ? 0 : -1;
+    if (!S_ISREG(status.st_mode) || status.st_size != size)
+        return redo ? 0 : -1;
+    if (rename(REWRITE_PATH, PLAYERS_PATH) != 0)
+        return -1;
+    sync_directory();
+    return 0;
+}
+
+static int open_journal(int *created) {
+    *created = 0;
+    for (;;) {
+        int fd = open(JOURNAL_PATH, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            return fd;
+        if (errno == EINTR)
+            continue;
+        if (errno != ENOENT)
+            return -1;
+        fd = open(JOURNAL_PATH, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            *created = 1;
+            return fd;
+        }
+        if (errno != EEXIST && errno != EINTR)
+            return -1;
+    }
+}
+
+static int regular(int fd) {
+    struct stat status;
+    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+int journal_commit(const JournalChange *change) {
+    int64_t size = encode(change, journal_bytes);
+    if (size < 0)
+        return JOURNAL_NOT_MADE;
+    for (int i = 0; i < change->count; i++)
+        if (change->players_rewrite_size >= 0 && change->writes[i].file == JOURNAL_PLAYERS)
+            return JOURNAL_NOT_MADE;   // positions in the old file mean nothing in the new one
+    int created = 0;
+    int journal = open_journal(&created);
+    if (journal < 0)
+        return JOURNAL_NOT_MADE;
+    if (!regular(journal) || ftruncate(journal, 0) != 0 ||
+        write_all(journal, journal_bytes, size, 0) != 0 || fdatasync(journal) != 0) {
+        (void)ftruncate(journal, 0);
+        close(journal);
+        return JOURNAL_NOT_MADE;
+    }
+    if (created)
+        sync_directory();
+    reached(1);
+
+    OpenFiles files = {{-1, -1, -1}, 0};
+    int rc = JOURNAL_DONE;
+    bool failed = apply_writes(change, change->count, &files) != 0 || flush_files(&files) != 0;
+    if (!failed) {
+        reached(3);
+        failed = change->players_rewrite_size >= 0 &&
+                 rename_rewrite(change->players_rewrite_size, 0) != 0;
+    }
+    if (failed)
+        rc = undo_writes(change, change->count, &files) == 0 ? JOURNAL_NOT_MADE : JOURNAL_LEFT_OVER;
+    else
+        reached(4);
+    close_files(&files);
+    if (rc != JOURNAL_LEFT_OVER) {
+        // Emptied for good: after a power loss an old journal applied again would be harmless
+        // for the writes, but its rename must never meet a newer market.tmp.
+        if (ftruncate(journal, 0) != 0 || fdatasync(journal) != 0)
+            rc = rc == JOURNAL_DONE ? JOURNAL_DONE : JOURNAL_NOT_MADE;
+    }
+    close(journal);
+    return rc;
+}
+
+int journal_pending() {
+    struct stat status;
+    return lstat(JOURNAL_PATH, &status) == 0 && (status.st_size > 0 || !S_ISREG(status.st_mode));
+}
+
+int journal_finish() {
+    int created = 0;
+    struct stat named;
+    if (lstat(JOURNAL_PATH, &named) == 0 && !S_ISREG(named.st_mode))
+        return -1;   // not ours to read or remove
+    int journal = open_journal(&created);
+    if (journal < 0)
+        return -1;
+    struct stat status;
+    if (fstat(journal, &status) != 0) {
+        close(journal);
+        return -1;
+    }
+    if (status.st_size == 0) {
+        close(journal);
+        return 0;
+    }
+    JournalChange change;
+    int rc = 0;
+    if (status.st_size <= JOURNAL_CAPACITY &&
+        read_all(journal, journal_bytes, status.st_size, 0) == status.st_size &&
+        decode(journal_bytes, status.st_size, &change) == 0) {
+        OpenFiles files = {{-1, -1, -1}, 0};
+        if (apply_writes(&change, change.count, &files) != 0 || flush_files(&files) != 0 ||
+            (change.players_rewrite_size >= 0 &&
+             rename_rewrite(change.players_rewrite_size, 1) != 0))
+            rc = -1;
+        close_files(&files);
+    }
+    // Not whole: the copy that wrote it was killed before it touched any file.
+    if (rc == 0 && (ftruncate(journal, 0) != 0 || fdatasync(journal) != 0))
+        rc = -1;
+    close(journal);
+    return rc;
+}

@@ -1,0 +1,76 @@
+// The redo journal that makes a change of market.dat and market.plr all or nothing.
+//
+// A change (a trade, a session end, the daily step, an edit) is first written whole to
+// market.jnl beside the data files: every write it is about to make, with the bytes it
+// replaces, and a checksum over all of it. Only once that is on disk are the files touched;
+// once they are on disk too the journal is emptied. A copy killed at any instant therefore
+// leaves either a journal that is not whole (the files were never touched: it is thrown
+// away) or a whole one, which the next copy to take the lock (data_lock.h) applies again
+// from the start: the writes are whole images at fixed places, so applying them twice does
+// no harm. A change whose writes fail in the copy making it (a full disk) is taken back
+// with the replaced bytes, so both files stay as they were.
+//
+// Only ever used with market.lck held exclusively.
+#pragma once
+
+#include <cstdint>
+
+#include "common/records.h"
+
+enum JournalFile {
+    JOURNAL_MARKET  = 1,   // market.dat
+    JOURNAL_PLAYERS = 2,   // market.plr
+};
+
+constexpr int JOURNAL_MAX_WRITES = 4;
+
+struct JournalWrite {
+    int file;                                  // JournalFile
+    int64_t offset;
+    int length;                                // bytes of `after`
+    const unsigned char *after;                // the new bytes
+    int before_length;                         // bytes of `before`; see below
+    const unsigned char *before;               // what they replace
+};
+// before_length: the bytes at offset before the change (at most `length`; fewer when the
+// file ended there: the rest is cut off again on the way back), or JOURNAL_NO_FILE when the
+// file did not exist (taking the change back removes it).
+constexpr int JOURNAL_NO_FILE = -1;
+
+struct JournalChange {
+    int count;                                 // writes, at most JOURNAL_MAX_WRITES
+    JournalWrite writes[JOURNAL_MAX_WRITES];
+    int64_t players_rewrite_size;              // >= 0: market.tmp of that size replaces
+                                               // market.plr after the writes; -1 none
+};
+
+void journal_change_init(JournalChange *change);
+
+// Adds a write; the bytes are not copied, so they must stay until journal_commit returns.
+void journal_add(JournalChange *change, int file, int64_t offset, const unsigned char *after,
+                 int length, const unsigned char *before, int before_length);
+
+enum JournalResult {
+    JOURNAL_DONE       =  0,   // applied and on disk
+    JOURNAL_NOT_MADE   = -1,   // nothing changed: the journal or a file write failed and was
+                               // taken back
+    JOURNAL_LEFT_OVER  = -2,   // applied in part and could not be taken back: the journal
+                               // stays, and the next copy to take the lock finishes it
+};
+
+// Makes the change in the working directory. Returns a JournalResult.
+int journal_commit(const JournalChange *change);
+
+// 1 when market.jnl holds anything (a change may be unfinished), else 0.
+int journal_pending();
+
+// Applies a whole journal left behind, or throws away one that is not whole, and empties
+// it. 0 when nothing is left to do, -1 when applying failed (the journal stays).
+int journal_finish();
+
+// The checksum of the journal (64-bit FNV-1a), for tests of damaged journals.
+uint64_t journal_checksum(const unsigned char *bytes, int64_t length);
+
+// For tests of killed copies: when set, journal_commit calls hook(step) at each step of a
+// commit (1 journal written, 2 each file write done, 3 files flushed, 4 rename done).
+void journal_set_hook_for_test(void (*hook)(int step));

@@ -1,0 +1,359 @@
+#include "market/session/shared_data.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/data_lock.h"
+#include "common/dates.h"
+#include "common/journal.h"
+#include "common/market_file.h"
+#include "common/market_merge.h"
+#include "common/market_store.h"
+#include "common/player_block.h"
+#include "common/player_scan.h"
+#include "common/player_update.h"
+#include "market/session/session.h"
+#include "market/trading/trading.h"
+
+Market market_base;
+
+// The date of the market whose events the caller's record has had: the record catches up
+// once when a save finds the stored market of a later day.
+static char record_market_date[DATE_SIZE];
+
+// Which market.plr the caller's record was found in (by device and inode): after a daily
+// rewrite by another copy the remembered position means nothing and the file is searched.
+static bool player_file_known = false;
+static dev_t player_file_device;
+static ino_t player_file_inode;
+
+void shared_data_start() {
+    market_base = market;
+    std::memcpy(record_market_date, market.last_update, DATE_SIZE);
+    record_market_date[DATE_SIZE - 1] = '\0';
+}
+
+static bool remember_file(int fd) {
+    struct stat status;
+    player_file_known = fd >= 0 && fstat(fd, &status) == 0;
+    if (!player_file_known)
+        return false;
+    bool same = status.st_dev == player_file_device && status.st_ino == player_file_inode;
+    player_file_device = status.st_dev;
+    player_file_inode = status.st_ino;
+    return same;
+}
+
+void shared_data_note_market_read() {
+    int fd = open("market.plr", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    remember_file(fd);
+    if (fd >= 0)
+        close(fd);
+}
+
+void shared_data_note_player_file(int fd) {
+    if (fd < 0) {
+        player_file_known = false;
+        return;
+    }
+    bool known = player_file_known;
+    if (remember_file(fd) || !known)
+        return;
+    // Another copy's daily rewrite came between the market's read and the lookup (a new day
+    // began in that moment): the record already has the day of the market stored now.
+    static unsigned char bytes[MARKET_FILE_SIZE];
+    static Market stored;
+    DataLock lock;
+    data_lock_init(&lock);
+    int taken = data_lock_take(&lock, DATA_SHARED, DATA_LOCK_START_WAIT_MS);
+    if ((taken == DATA_LOCK_OK || taken == DATA_LOCK_JOURNAL) &&
+        market_store_read(bytes, &stored) == MARKET_STORE_OK) {
+        std::memcpy(record_market_date, stored.last_update, DATE_SIZE);
+        record_market_date[DATE_SIZE - 1] = '\0';
+    }
+    data_lock_release(&lock);
+}
+
+static bool same_day(const Market *a, const Market *b) {
+    return std::strncmp(a->last_update, b->last_update, DATE_SIZE) == 0;
+}
+
+// Takes the stored market into the image and the base. On the session's own day the image
+// becomes the stored market with the session's unsaved changes on top. Once another copy has
+// moved the market to a later day the session goes on showing its own day's prices, and only
+// the counts are taken: the image's counts as the stored ones plus the unsaved amounts. With
+// `saved` the session's changes are in `stored` already, and nothing is left unsaved.
+static void adopt_stored(const Market *stored, bool saved) {
+    static Market merged;
+    merged = *stored;
+    if (!saved)
+        market_merge(&market_base, &market, &merged);
+    if (same_day(stored, &market)) {
+        market = merged;
+        market_base = *stored;
+        return;
+    }
+    for (int c = 0; c < COMPANY_COUNT; c++)
+        for (int k = 0; k < KIND_COUNT; k++)
+            market.companies[c].available[k] = merged.companies[c].available[k];
+    if (saved) {
+        market_base = market;
+    } else {
+        for (int c = 0; c < COMPANY_COUNT; c++)
+            for (int k = 0; k < KIND_COUNT; k++)
+                market_base.companies[c].available[k] = stored->companies[c].available[k];
+    }
+}
+
+void shared_data_refresh() {
+    if (!market_loaded)
+        return;
+    static unsigned char bytes[MARKET_FILE_SIZE];
+    static Market stored;
+    DataLock lock;
+    data_lock_init(&lock);
+    int taken = data_lock_take(&lock, DATA_SHARED, DATA_LOCK_START_WAIT_MS);
+    if (taken == DATA_LOCK_TIMEOUT || taken == DATA_LOCK_FAILED)
+        return;   // the image's counts stay; the trade is checked again when it is saved
+    int rc = market_store_read(bytes, &stored);
+    data_lock_release(&lock);
+    if (rc == MARKET_STORE_OK)
+        adopt_stored(&stored, false);
+}
+
+// --- the caller's record in market.plr
+
+static int names_match(const char *stored, const char *own) {
+    char a[NAME_SIZE];
+    char b[NAME_SIZE];
+    std::memcpy(a, stored, NAME_SIZE - 1);
+    a[NAME_SIZE - 1] = '\0';
+    std::memcpy(b, own, NAME_SIZE - 1);
+    b[NAME_SIZE - 1] = '\0';
+    return names_equal(a, b);
+}
+
+static int64_t read_at(int fd, unsigned char *bytes, int size, int64_t offset) {
+    int64_t done = 0;
+    while (done < size) {
+        ssize_t n = pread(fd, bytes + done, (size_t)(size - done), (off_t)(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+// The record named like the caller anywhere in the file, or the end of the last whole record.
+// -1 when the file could not be read through (the record may lie in the part not read).
+static int32_t search_record(int fd) {
+    static PlayerScan scan;
+    static Player record;
+    if (lseek(fd, 0, SEEK_SET) != 0)
+        return -1;
+    player_scan_begin(&scan, fd);
+    for (;;) {
+        int32_t position;
+        int rc = player_scan_next(&scan, &record, &position);
+        if (rc == SCAN_FAILED)
+            return -1;
+        if (rc == SCAN_END)
+            return player_scan_position(&scan);
+        if (names_match(record.name, player.name))
+            return position;
+    }
+}
+
+// Where the caller's record goes: the remembered place when the same file still holds the
+// caller's name there (or still ends there, for a new player), else wherever a search finds
+// it. -1 when that cannot be known.
+static int32_t locate_record(int fd) {
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    int64_t size = status.st_size;
+    if (player_file_known && status.st_dev == player_file_device &&
+        status.st_ino == player_file_inode && player_position >= 0) {
+        unsigned char name[NAME_SIZE];
+        if (player_position + PLAYER_FILE_SIZE <= size) {
+            if (read_at(fd, name, NAME_SIZE, player_position) == NAME_SIZE &&
+                names_match((const char *)name, player.name))
+                return player_position;
+        } else if (player_position == size - size % PLAYER_FILE_SIZE) {
+            return player_position;   // a new record, and nobody has added one since
+        }
+    }
+    return search_record(fd);
+}
+
+// --- one change of both files
+
+struct PlayerWrite {
+    int32_t position;
+    int before_length;
+    unsigned char before[PLAYER_FILE_SIZE];
+    unsigned char after[PLAYER_FILE_SIZE];
+};
+
+// Finds the caller's place and encodes the record for it. 0, or -1 when market.plr cannot
+// be opened or read.
+static int prepare_player_write(PlayerWrite *write) {
+    int fd;
+    do {
+        fd = open("market.plr", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    int rc = -1;
+    int32_t position = locate_record(fd);
+    if (position >= 0) {
+        int64_t got = read_at(fd, write->before, PLAYER_FILE_SIZE, position);
+        if (got >= 0) {
+            write->position = position;
+            write->before_length = (int)got;
+            player_encode(&player, write->after);
+            rc = 0;
+            remember_file(fd);
+        }
+    }
+    close(fd);
+    return rc;
+}
+
+enum { FAILED_MARKET = 1, FAILED_PLAYER = 2 };
+
+// The trade of shared_data_trade, checked against the stored counts (after the session's
+// own unsaved amounts) and applied to the image and the record. Returns the quantity.
+static int32_t apply_trade(int kind, int security, int company, int32_t quantity,
+                           const Market *stored) {
+    static Market merged;
+    merged = *stored;
+    market_merge(&market_base, &market, &merged);
+    Company check = market.companies[company];
+    std::memcpy(check.available, merged.companies[company].available, sizeof check.available);
+    int32_t maximum = 0;
+    if (trade_limit(kind, security, &check, &player.holdings[company], player.cash, &maximum) != nullptr)
+        maximum = 0;
+    if (quantity > maximum)
+        quantity = maximum;
+    if (quantity <= 0)
+        return 0;
+    // The day counts as traded as soon as one unit moves.
+    std::memcpy(player.last_traded, today, DATE_SIZE);
+    trade_apply(kind, security, &market.companies[company], &player.holdings[company],
+                &player.cash, quantity);
+    return quantity;
+}
+
+// The whole save under the exclusive lock. trade_kind < 0: no trade. Returns 0, or the
+// FAILED_* parts that could not be saved; on failure the image and the record are as before.
+static int save_locked(int trade_kind, int security, int company, int32_t *quantity) {
+    static unsigned char stored_bytes[MARKET_FILE_SIZE];
+    static unsigned char after[MARKET_FILE_SIZE];
+    static Market stored;
+    static Market merged;
+    static Market image_before;
+    static Player record_before;
+    static PlayerWrite write;
+    const int parts = (market_loaded ? FAILED_MARKET : 0) | (player_loaded ? FAILED_PLAYER : 0);
+
+    int read = market_store_read(stored_bytes, &stored);
+    if (read == MARKET_STORE_SHORT && market_loaded)
+        return parts | FAILED_MARKET;
+    // market.dat removed during the session (the sysop starts the companies afresh that
+    // way): it is made again from what the session read, with the session's changes.
+    if (read != MARKET_STORE_OK)
+        stored = market_loaded ? market_base : market;
+    const int stored_length = read == MARKET_STORE_OK ? MARKET_FILE_SIZE : JOURNAL_NO_FILE;
+    image_before = market;
+    record_before = player;
+    char record_date[DATE_SIZE];
+    std::memcpy(record_date, record_market_date, DATE_SIZE);
+
+    // Another copy moved the market on since the record was read: the daily rewrite gave the
+    // stored record that day's events, and this copy of it gets the same now.
+    if (player_loaded && date_day_number(stored.last_update) > date_day_number(record_market_date)) {
+        update_player_record(&player, &stored, stored.last_update, record_market_date);
+        std::memcpy(record_market_date, stored.last_update, DATE_SIZE);
+    }
+    if (trade_kind >= 0)
+        *quantity = apply_trade(trade_kind, security, company, *quantity, &stored);
+
+    JournalChange change;
+    journal_change_init(&change);
+    merged = stored;
+    if (market_loaded) {
+        market_merge(&market_base, &market, &merged);
+        market_encode(&merged, after);
+        journal_add(&change, JOURNAL_MARKET, 0, after, MARKET_FILE_SIZE, stored_bytes,
+                    stored_length);
+    }
+    int failed = 0;
+    if (player_loaded) {
+        if (prepare_player_write(&write) != 0)
+            failed = parts;
+        else
+            journal_add(&change, JOURNAL_PLAYERS, write.position, write.after, PLAYER_FILE_SIZE,
+                        write.before, write.before_length);
+    }
+    if (failed == 0 && change.count > 0 && journal_commit(&change) == JOURNAL_NOT_MADE)
+        failed = parts;
+    if (failed != 0) {
+        market = image_before;
+        player = record_before;
+        std::memcpy(record_market_date, record_date, DATE_SIZE);
+        return failed;
+    }
+    if (player_loaded)
+        player_position = write.position;
+    if (market_loaded)
+        adopt_stored(&merged, true);
+    return 0;
+}
+
+static void log_failure(int failed) {
+    if (failed & FAILED_MARKET)
+        log_error("Error - Can't save market info file (market.dat).\n");
+    if (failed & FAILED_PLAYER)
+        log_error("Error - Can't save player file (market.plr).\n");
+}
+
+static int save(int trade_kind, int security, int company, int32_t *quantity) {
+    DataLock lock;
+    data_lock_init(&lock);
+    int failed;
+    int taken = data_lock_take(&lock, DATA_EXCLUSIVE, DATA_LOCK_SAVE_WAIT_MS);
+    if (taken != DATA_LOCK_OK)
+        failed = (market_loaded ? FAILED_MARKET : 0) | (player_loaded ? FAILED_PLAYER : 0);
+    else
+        failed = save_locked(trade_kind, security, company, quantity);
+    data_lock_release(&lock);
+    log_failure(failed);
+    return failed;
+}
+
+int shared_data_save() {
+    if (!market_loaded && !player_loaded)
+        return SHARED_SKIPPED;
+    int32_t none = 0;
+    return save(-1, 0, 0, &none) == 0 ? SHARED_SAVED : SHARED_FAILED;
+}
+
+int32_t shared_data_trade(int kind, int security, int company, int32_t quantity) {
+    if (quantity <= 0)
+        return 0;
+    if (!market_loaded && !player_loaded) {
+        std::memcpy(player.last_traded, today, DATE_SIZE);
+        trade_apply(kind, security, &market.companies[company], &player.holdings[company],
+                    &player.cash, quantity);
+        return quantity;
+    }
+    return save(kind, security, company, &quantity) == 0 ? quantity : 0;
+}
