@@ -223,12 +223,18 @@ static int file_for(OpenFiles *files, int file) {
     return files->fd[file];
 }
 
-// The first `count` writes, the new bytes in order. 0 when all went out whole.
-static int apply_writes(const JournalChange *change, int count, OpenFiles *files) {
-    for (int i = 0; i < count; i++) {
+// The writes, the new bytes in order. 0 when all went out whole; else -1, with *touched the
+// number of writes that may have changed a file (the failed one included when its file was
+// open).
+static int apply_writes(const JournalChange *change, OpenFiles *files, int *touched) {
+    *touched = 0;
+    for (int i = 0; i < change->count; i++) {
         const JournalWrite *w = &change->writes[i];
         int fd = file_for(files, w->file);
-        if (fd < 0 || write_all(fd, w->after, w->length, w->offset) != 0)
+        if (fd < 0)
+            return -1;
+        *touched = i + 1;
+        if (write_all(fd, w->after, w->length, w->offset) != 0)
             return -1;
         reached(2);
     }
@@ -338,14 +344,15 @@ int journal_commit(const JournalChange *change) {
 
     OpenFiles files = {{-1, -1, -1}, 0};
     int rc = JOURNAL_DONE;
-    bool failed = apply_writes(change, change->count, &files) != 0 || flush_files(&files) != 0;
+    int touched = 0;
+    bool failed = apply_writes(change, &files, &touched) != 0 || flush_files(&files) != 0;
     if (!failed) {
         reached(3);
         failed = change->players_rewrite_size >= 0 &&
                  rename_rewrite(change->players_rewrite_size, 0) != 0;
     }
     if (failed)
-        rc = undo_writes(change, change->count, &files) == 0 ? JOURNAL_NOT_MADE : JOURNAL_LEFT_OVER;
+        rc = undo_writes(change, touched, &files) == 0 ? JOURNAL_NOT_MADE : JOURNAL_LEFT_OVER;
     else
         reached(4);
     close_files(&files);
@@ -387,7 +394,8 @@ int journal_finish() {
         read_all(journal, journal_bytes, status.st_size, 0) == status.st_size &&
         decode(journal_bytes, status.st_size, &change) == 0) {
         OpenFiles files = {{-1, -1, -1}, 0};
-        if (apply_writes(&change, change.count, &files) != 0 || flush_files(&files) != 0 ||
+        int touched = 0;
+        if (apply_writes(&change, &files, &touched) != 0 || flush_files(&files) != 0 ||
             (change.players_rewrite_size >= 0 &&
              rename_rewrite(change.players_rewrite_size, 1) != 0))
             rc = -1;
