@@ -15,6 +15,7 @@
 #include "common/player_block.h"
 #include "common/player_scan.h"
 #include "common/player_update.h"
+#include "common/saturate.h"
 #include "market/session/session.h"
 #include "market/trading/trading.h"
 
@@ -195,6 +196,15 @@ static int32_t locate_record(int fd) {
 
 // --- one change of both files
 
+// Cash and everything held at the image's prices, as the scoring summary counts it.
+static int32_t worth_at_image_prices(const Player *record) {
+    int64_t worth = record->cash;
+    for (int k = 0; k < COMPANY_COUNT; k++)
+        for (int t = 0; t < KIND_COUNT; t++)
+            worth += (int64_t)market.companies[k].price[t][0] * record->holdings[k].held[t];
+    return saturate_int32(worth);
+}
+
 struct PlayerWrite {
     int32_t position;
     int before_length;
@@ -218,7 +228,20 @@ static int prepare_player_write(PlayerWrite *write) {
         if (got >= 0) {
             write->position = position;
             write->before_length = (int)got;
-            player_encode(&player, write->after);
+            // A record saved before the session is booked (with a trade) is dated today, with
+            // no session counted yet on a day it had none, and worth what it holds: a record
+            // still dated long ago would be dropped by the next day's rewrite while its caller
+            // plays on, and a new one worth 0 would count as wiped out should the session
+            // never reach its end.
+            static Player copy;
+            copy = player;
+            if (date_day_number(copy.last_played) != date_day_number(today)) {
+                std::memcpy(copy.last_played, today, DATE_SIZE);
+                copy.calls_today = 0;
+                copy.time_used = 0;
+                copy.net_worth = worth_at_image_prices(&copy);
+            }
+            player_encode(&copy, write->after);
             rc = 0;
             remember_file(fd);
         }

@@ -26,7 +26,7 @@ class SharedData : public ::testing::Test {
 protected:
     void SetUp() override { reset_session_state("CALLER"); }
     // The market as start-up leaves it: stored, read and taken as the session's base.
-    void load_market(const Market &image) {
+    void store_market(const Market &image) {
         write_market_file(image);
         market = image;
         market_loaded = 1;
@@ -139,7 +139,7 @@ TEST_F(SharedData, FailedSavesAreLoggedAndChangeNothing) {
 // --- the market: only what the session did itself
 
 TEST_F(SharedData, TradesAndEditsOfTwoCopiesBothReachTheMarket) {
-    load_market(market);
+    store_market(market);
     const int32_t at_start = market.companies[2].available[COMMON];
     // This copy: a purchase of 10 and the sysop's new name for company 4.
     market.companies[2].available[COMMON] -= 10;
@@ -167,7 +167,7 @@ TEST_F(SharedData, ATradeTakesNoMoreThanTheStoredMarketStillHolds) {
     player = make_player("CALLER", 0);
     player_loaded = 1;
     player.cash = 1000000;
-    load_market(market);
+    store_market(market);
     const int16_t price = market.companies[1].price[COMMON][0];
     // Another copy took all but 4 units after this session read the market.
     Market other = stored_market();
@@ -192,7 +192,7 @@ TEST_F(SharedData, ATradeThatCannotBeSavedIsNotMade) {
     write_players({make_player("CALLER", 0)});
     player = make_player("CALLER", 0);
     player_loaded = 1;
-    load_market(market);
+    store_market(market);
     ASSERT_EQ(0, unlink("market.dat"));
     ASSERT_EQ(0, mkdir("market.dat", 0700));
     Market before = market;
@@ -207,7 +207,7 @@ TEST_F(SharedData, ASessionAcrossMidnightTradesOnTheNewDayAndItsRecordCatchesUp)
     // The session's image is of Mar 31; past midnight another copy ran the update of Apr 01,
     // in which company 2's common stock crashed and company 5 split.
     memcpy(market.last_update, "Mar 31 2005", DATE_SIZE);
-    load_market(market);
+    store_market(market);
     static Market newer;
     newer = market;
     memcpy(newer.last_update, "Apr 01 2005", DATE_SIZE);
@@ -252,6 +252,29 @@ TEST_F(SharedData, ASessionAcrossMidnightTradesOnTheNewDayAndItsRecordCatchesUp)
     EXPECT_EQ(stored.companies[9].available[COMMON],
               stored_market().companies[9].available[COMMON]);
     EXPECT_STREQ("Mar 31 2005", market.last_update);   // the session goes on on its own day
+}
+
+}  // namespace
+
+namespace {
+
+// A record saved with a trade, before the session is booked, must survive the session being
+// killed there: dated today (the next day's rewrite would drop a record dated 1900), worth
+// what it holds (a new record worth 0 would next time count as wiped out), no session counted.
+TEST_F(SharedData, ARecordSavedWithATradeStandsOnItsOwnShouldTheSessionNeverEnd) {
+    write_players({});
+    store_market(market);
+    player = make_player("CALLER", 0);
+    memcpy(player.last_played, NEVER_DATE, DATE_SIZE);
+    player.calls_today = 3;   // of a day long gone
+    player_loaded = 1;
+    ASSERT_EQ(2, shared_data_trade(TRADE_BUY, COMMON, 1, 2));
+    std::vector<Player> records = read_players();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_STREQ(today, records[0].last_played);
+    EXPECT_EQ(0, records[0].calls_today);
+    EXPECT_EQ(2000, records[0].net_worth);   // cash spent on shares worth as much
+    EXPECT_EQ(3, player.calls_today);        // the session's own copy is booked at its end
 }
 
 }  // namespace

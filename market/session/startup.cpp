@@ -98,7 +98,7 @@ static int take_current_market() {
 // market's date is not today. The update runs as the once-a-day step that only one copy at a
 // time runs, so a copy started while another moves the market waits for it and takes the
 // moved market over instead of moving it again.
-static void load_market() {
+void load_market() {
     if (!take_current_market()) {
         put_text("Updating market information, please stand by...");
         od_sleep(0);   // sends the notice now: the step may wait for another copy

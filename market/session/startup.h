@@ -15,3 +15,8 @@ void grant_editor_access();
 
 // The seed of rand for this run, from the time and the process id; start-up seeds once.
 unsigned startup_seed(long now, long pid);
+
+// The market for the session: the stored one when it is today's, else the daily step (with
+// its notice) first; Error [41] ends the session when it cannot be had. Sets market_loaded
+// and the session's base for its saves (shared_data.h).
+void load_market();
