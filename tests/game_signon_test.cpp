@@ -3,6 +3,8 @@
 // the board shows, and the refusal of a second trading session on one day.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <unistd.h>
 
 #include <cstring>
@@ -209,6 +211,37 @@ TEST(GameSignOn, ACallerWhoTradedTodayIsTurnedAwayByTheBoardButPlaysAtTheConsole
     EXPECT_EQ(2, players[0].graphics_mode);
     EXPECT_EQ(game::today_text(), game::date_of(players[0].last_traded));
     EXPECT_FALSE(dir.has("market.bul"));
+}
+
+// A refused caller who hangs up at the refusal's prompt has not played either: nothing is
+// booked or saved, exactly as after Enter there.
+TEST(GameSignOn, ARefusedCallerWhoHangsUpAtThePromptBooksNothing) {
+    GameDir dir;
+    Market image = game::built_in_market(game::today_text());
+    ASSERT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
+    Player known = game::player_record("JANE TRADER", image, 4321);
+    game::set_text(known.last_traded, DATE_SIZE, game::today_text());
+    game::set_text(known.last_played, DATE_SIZE, game::today_text());
+    known.calls_today = 1;
+    ASSERT_EQ(0, game::write_players_file(dir.file("market.plr"), {known}));
+    const std::string players_before = dir.read("market.plr");
+    const std::string market_before = dir.read("market.dat");
+
+    for (bool by_signal : {false, true}) {
+        Play board(game::remote_options(dir, "Jane Trader"));
+        ASSERT_TRUE(board.start());
+        ASSERT_TRUE(board.answer("Press [ENTER] to continue...", "\r"));
+        ASSERT_TRUE(board.await("You have already traded stocks today."));
+        ASSERT_TRUE(board.await("Press [ENTER] to continue..."));
+        if (by_signal)
+            board.session().signal(SIGHUP);
+        else
+            board.session().hang_up();
+        EXPECT_EQ(1, board.wait_for_exit()) << by_signal;
+        EXPECT_EQ(players_before, dir.read("market.plr")) << by_signal;
+        EXPECT_EQ(market_before, dir.read("market.dat")) << by_signal;
+        EXPECT_FALSE(dir.has("market.bul")) << by_signal;
+    }
 }
 
 TEST(GameSignOn, TheConfiguredSysopIsGrantedTheEditorOnTheBoardWhateverTheCase) {
