@@ -44,6 +44,7 @@ test: deps $(BUILD)/build.ninja $(ASAN)/build.ninja
 bench: build
 	$(BUILD)/bench/vtx_bench
 	$(BUILD)/bench/vtx_session_bench
+	$(BUILD)/bench/vtx_busy_bench
 
 play: build
 	@dist/install-game.sh play $(BUILD)

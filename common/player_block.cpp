@@ -69,6 +69,14 @@ void player_reader_init(PlayerBlockReader *reader, int fd) {
 }
 
 int player_reader_next(PlayerBlockReader *reader, Player *player) {
+    const unsigned char *bytes = nullptr;
+    int rc = player_reader_next_bytes(reader, &bytes);
+    if (rc == 1)
+        player_decode(bytes, player);
+    return rc;
+}
+
+int player_reader_next_bytes(PlayerBlockReader *reader, const unsigned char **bytes) {
     if (reader->have - reader->at < PLAYER_FILE_SIZE) {
         // Keep a partial record's bytes and fill up behind them.
         int left = reader->have - reader->at;
@@ -81,7 +89,7 @@ int player_reader_next(PlayerBlockReader *reader, Player *player) {
         if (reader->have < PLAYER_FILE_SIZE)
             return 0;
     }
-    player_decode(reader->buffer + reader->at, player);
+    *bytes = reader->buffer + reader->at;
     reader->at += PLAYER_FILE_SIZE;
     return 1;
 }

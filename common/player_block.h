@@ -28,6 +28,10 @@ void player_reader_init(PlayerBlockReader *reader, int fd);
 // partial record before it is left unread), -1 when a read failed.
 int player_reader_next(PlayerBlockReader *reader, Player *player);
 
+// The same without decoding: *bytes points at the record's 556 file bytes in the buffer,
+// good until the next call.
+int player_reader_next_bytes(PlayerBlockReader *reader, const unsigned char **bytes);
+
 // Writes records in order at the descriptor's current position.
 struct PlayerBlockWriter {
     int fd;

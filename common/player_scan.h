@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "common/player_block.h"
+#include "common/player_names.h"
 #include "common/records.h"
 
 struct PlayerScan {
@@ -34,6 +35,14 @@ enum PlayerScanResult {
 // Returns a PlayerScanResult; on SCAN_END and SCAN_FAILED neither output is touched. A record
 // whose position lies beyond what an int32_t holds (a file over 2 GiB) ends the scan.
 int player_scan_next(PlayerScan *scan, Player *record, int32_t *position);
+
+// The next whole record as its file bytes (good until the next call), not decoded.
+int player_scan_next_bytes(PlayerScan *scan, const unsigned char **bytes, int32_t *position);
+
+// The next whole record whose name matches the key (player_names.h), decoded; the records
+// before it are passed over by their name field alone. SCAN_END when none is left (the
+// position of the end is then player_scan_position).
+int player_scan_find(PlayerScan *scan, const NameKey *key, Player *record, int32_t *position);
 
 // Where the next record begins: after SCAN_END, the end of the last whole record, which is
 // where a new record is appended (over a partial one). -1 when it could not be known.

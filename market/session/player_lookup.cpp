@@ -87,31 +87,28 @@ static void name_upper_case(char *name) {
 
 // Reads records until the caller's; 1 found (into *found), 0 not in the file, -1 when the
 // file could not be read to its end. Leaves player_position at the record found, or at the
-// end of the last whole record (untouched on -1).
+// end of the last whole record (untouched on -1). Only the name field of the other records
+// is looked at.
 static int lookup_scan(int fd, Player *found) {
     static PlayerScan scan;
-    static Player record;
+    NameKey key;
+    name_key_make(&key, caller_name);
     player_scan_begin(&scan, fd);
-    for (;;) {
-        int32_t position;
-        int rc = player_scan_next(&scan, &record, &position);
-        if (rc == SCAN_FAILED)
-            return -1;
-        if (rc == SCAN_END) {
-            player_position = player_scan_position(&scan);
-            return 0;
-        }
-        player_position = position;
-        name_upper_case(record.name);
+    int32_t position;
+    int rc = player_scan_find(&scan, &key, found, &position);
+    if (rc == SCAN_FAILED)
+        return -1;
+    // The caller's name is upper-cased as soon as it is compared with a stored one: the
+    // first player of an empty file keeps the board's spelling.
+    if (rc == SCAN_RECORD || player_scan_position(&scan) > 0)
         upper_case(caller_name);
-        char name[NAME_SIZE];
-        std::memcpy(name, record.name, NAME_SIZE - 1);
-        name[NAME_SIZE - 1] = '\0';
-        if (names_equal(name, caller_name)) {
-            *found = record;
-            return 1;
-        }
+    if (rc == SCAN_END) {
+        player_position = player_scan_position(&scan);
+        return 0;
     }
+    player_position = position;
+    name_upper_case(found->name);
+    return 1;
 }
 
 int find_or_create_player() {

@@ -159,17 +159,17 @@ static int32_t search_record(int fd) {
     static Player record;
     if (lseek(fd, 0, SEEK_SET) != 0)
         return -1;
+    char own[NAME_SIZE];
+    std::memcpy(own, player.name, NAME_SIZE - 1);
+    own[NAME_SIZE - 1] = '\0';
+    NameKey key;
+    name_key_make(&key, own);
     player_scan_begin(&scan, fd);
-    for (;;) {
-        int32_t position;
-        int rc = player_scan_next(&scan, &record, &position);
-        if (rc == SCAN_FAILED)
-            return -1;
-        if (rc == SCAN_END)
-            return player_scan_position(&scan);
-        if (names_match(record.name, player.name))
-            return position;
-    }
+    int32_t position;
+    int rc = player_scan_find(&scan, &key, &record, &position);
+    if (rc == SCAN_FAILED)
+        return -1;
+    return rc == SCAN_END ? player_scan_position(&scan) : position;
 }
 
 // Where the caller's record goes: the remembered place when the same file still holds the

@@ -1,0 +1,17 @@
+// Player names as the game compares them: without case and without trailing blanks.
+#pragma once
+
+#include "common/records.h"
+
+// A name made ready for comparing against many stored records.
+struct NameKey {
+    char upper[NAME_SIZE];   // at most 31 characters, upper-cased, trailing blanks dropped
+    int length;
+};
+
+// The key of a name: its first 31 characters (fewer at a NUL).
+void name_key_make(NameKey *key, const char *name);
+
+// 1 when the record's name field (its NAME_SIZE file bytes: the name up to a NUL, at most 31
+// characters) equals the key without case and trailing blanks or tabs, else 0.
+int name_key_matches(const NameKey *key, const unsigned char *field);
