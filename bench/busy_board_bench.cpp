@@ -100,6 +100,7 @@ static bool lay_out_game(const std::string &market_date, const std::string &seen
 // Timings the children leave for the parent, in shared memory.
 struct Shared {
     int64_t started_ms[64];
+    int64_t market_ms[64];
     int64_t main_screen_ms[64];
     int64_t ended_ms[64];
 };
@@ -122,6 +123,7 @@ static void begin_session(const char *name, const std::string &today_date) {
 static void start_up(int slot) {
     shared->started_ms[slot] = wait_clock_ms();
     load_market();
+    shared->market_ms[slot] = wait_clock_ms();
     if (find_or_create_player() == LOOKUP_NO_FILE)
         _exit(3);
     starting_cash = player.cash;
@@ -262,12 +264,16 @@ static void new_day(const std::string &yesterday, const std::string &day) {
         if (!lay_out_game(yesterday, yesterday))
             return;
         lost += run_callers(count, true, before, after);
-        int64_t slowest = 0;
-        for (int i = 0; i < count; i++)
+        int64_t slowest = 0, market_last = 0, lookup_longest = 0;
+        for (int i = 0; i < count; i++) {
             slowest = std::max(slowest, shared->main_screen_ms[i] - shared->started_ms[i]);
+            market_last = std::max(market_last, shared->market_ms[i] - shared->started_ms[i]);
+            lookup_longest = std::max(lookup_longest, shared->main_screen_ms[i] - shared->market_ms[i]);
+        }
         ratios.push_back((double)slowest / (alone > 0 ? alone : 1));
-        printf("new day, round %d: one caller alone %.0f ms to the main screen, slowest of 64 %lld ms\n",
-               round + 1, alone, (long long)slowest);
+        printf("new day, round %d: one caller alone %.0f ms to the main screen, slowest of 64 %lld ms\n"
+               "  (the last of the 64 had the market after %lld ms; the longest lookup took %lld ms)\n",
+               round + 1, alone, (long long)slowest, (long long)market_last, (long long)lookup_longest);
     }
     printf("64 callers on a new day, slowest to the main screen / one alone, 100,000 players: "
            "%.2fx (goal <= 2x); saves lost: %d (goal 0)\n", median(ratios), lost);

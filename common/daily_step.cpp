@@ -10,6 +10,7 @@
 #include "common/market_file.h"
 #include "common/market_store.h"
 #include "common/player_update.h"
+#include "common/wait_clock.h"
 
 static bool already_current(const char *last_update, const char *today) {
     int stored = date_day_number(last_update);
@@ -79,10 +80,41 @@ static int step_locked(const char *today, DailyMarketUpdate update, char *previo
     return save_step(today, previous, before, true, DAILY_STEPPED);
 }
 
-int daily_step_waiting(const char *today, DailyMarketUpdate update, char *previous_update, int wait_ms) {
+// Under the shared lock: 1 when market.dat is already today's (adopted into `market`), else 0.
+static int current_under_shared_lock(const char *today, char *previous_update, int wait_ms) {
+    static unsigned char bytes[MARKET_FILE_SIZE];
     DataLock lock;
     data_lock_init(&lock);
-    int taken = data_lock_take(&lock, DATA_EXCLUSIVE, wait_ms < 0 ? 0 : wait_ms);
+    int taken = data_lock_take(&lock, DATA_SHARED, wait_ms);
+    if (taken != DATA_LOCK_OK) {
+        data_lock_release(&lock);
+        return 0;
+    }
+    static Market read;
+    set_default_market();
+    read = market;
+    int rc = market_store_read(bytes, &read);
+    data_lock_release(&lock);
+    if (rc != MARKET_STORE_OK || !already_current(read.last_update, today))
+        return 0;
+    market = read;
+    if (previous_update) {
+        memcpy(previous_update, read.last_update, DATE_SIZE);
+        previous_update[DATE_SIZE - 1] = '\0';
+    }
+    return 1;
+}
+
+int daily_step_waiting(const char *today, DailyMarketUpdate update, char *previous_update, int wait_ms) {
+    // The copies that come after the one that moves the market only need to see that it
+    // has moved, and may see it together.
+    int64_t deadline = wait_clock_ms() + (wait_ms < 0 ? 0 : wait_ms);
+    if (current_under_shared_lock(today, previous_update, wait_ms < 0 ? 0 : wait_ms))
+        return DAILY_CURRENT;
+    int64_t left = deadline - wait_clock_ms();
+    DataLock lock;
+    data_lock_init(&lock);
+    int taken = data_lock_take(&lock, DATA_EXCLUSIVE, left > 0 ? (int)left : 0);
     if (taken == DATA_LOCK_TIMEOUT || taken == DATA_LOCK_FAILED)
         return DAILY_BUSY;
     if (taken == DATA_LOCK_JOURNAL) {

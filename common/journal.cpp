@@ -357,10 +357,13 @@ int journal_commit(const JournalChange *change) {
         reached(4);
     close_files(&files);
     if (rc != JOURNAL_LEFT_OVER) {
-        // Emptied for good: after a power loss an old journal applied again would be harmless
-        // for the writes, but its rename must never meet a newer market.tmp.
-        if (ftruncate(journal, 0) != 0 || fdatasync(journal) != 0)
-            rc = rc == JOURNAL_DONE ? JOURNAL_DONE : JOURNAL_NOT_MADE;
+        // Should the emptying not reach the disk before a power loss, the journal is applied
+        // once more at the next start: harmless for the writes, which are the newest at their
+        // places (any later change writes its own journal first). A rename must never meet a
+        // newer market.tmp, though, so a journal with one is emptied on disk at once.
+        (void)ftruncate(journal, 0);
+        if (change->players_rewrite_size >= 0)
+            (void)fdatasync(journal);
     }
     close(journal);
     return rc;
