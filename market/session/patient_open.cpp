@@ -1,21 +1,31 @@
 // Bounded waiting for a file another copy of the game holds.
 #include "market/session/patient_open.h"
 
-#include <cerrno>
-#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "common/data_lock.h"
+#include "common/wait_clock.h"
 
 int patient_open_tries = PATIENT_OPEN_TRIES;
 
-void patient_pause() {
-    struct timespec pause = {0, PATIENT_OPEN_PAUSE_MS * 1000000L};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-    }
+// Waits, blocked in the kernel, until whoever holds the path lets go of it (or the deadline
+// passes), taking and at once letting go of the locks file_open would want.
+static void wait_for_holder(const char *path, int mode, int64_t deadline) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (lock_wait_both(fd, mode != FILE_READ, deadline) == 0)
+        flock(fd, LOCK_UN);
+    close(fd);
 }
 
 int file_open_patiently(FileHandle *handle, int mode, int binary, int create) {
+    int64_t deadline = wait_clock_ms() + (int64_t)(patient_open_tries - 1) * PATIENT_OPEN_PAUSE_MS;
     int rc = file_open(handle, mode, binary, create);
-    for (int tries = 1; rc == FILE_BUSY && tries < patient_open_tries; tries++) {
-        patient_pause();
+    while (rc == FILE_BUSY && wait_clock_ms() < deadline) {
+        wait_for_holder(handle->path, mode, deadline);
         rc = file_open(handle, mode, binary, create);
     }
     return rc;

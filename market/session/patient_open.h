@@ -12,9 +12,7 @@ constexpr int PATIENT_OPEN_PAUSE_MS = 100;
 // The number of tries in force: PATIENT_OPEN_TRIES, lowered by tests that need no waiting.
 extern int patient_open_tries;
 
-// One of those short real sleeps (not a pause the caller sees: no input is read).
-void patient_pause();
-
-// file_open, repeated with short real sleeps while the result is FILE_BUSY, up to
-// patient_open_tries times. Returns the last file_open result.
+// file_open, tried again while the result is FILE_BUSY: between tries it waits, blocked
+// until the holder lets go, for at most (patient_open_tries - 1) x PATIENT_OPEN_PAUSE_MS
+// milliseconds in all. Returns the last file_open result.
 int file_open_patiently(FileHandle *handle, int mode, int binary, int create);

@@ -1,6 +1,9 @@
 #include "market/session/shared_data.h"
 
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -275,6 +278,40 @@ TEST_F(SharedData, ARecordSavedWithATradeStandsOnItsOwnShouldTheSessionNeverEnd)
     EXPECT_EQ(0, records[0].calls_today);
     EXPECT_EQ(2000, records[0].net_worth);   // cash spent on shares worth as much
     EXPECT_EQ(3, player.calls_today);        // the session's own copy is booked at its end
+}
+
+}  // namespace
+
+namespace {
+
+// A full disk at the session end (played by a file-size limit in a child): both files as
+// they were, the failure logged.
+TEST_F(SharedData, AFullDiskAtTheSessionEndLeavesBothFilesAndIsLogged) {
+    write_players({make_player("AL", 1), make_player("CALLER", 3)});
+    store_market(market);
+    player = make_player("CALLER", 3);
+    player_loaded = 1;
+    player.cash = 1;
+    market.companies[2].available[COMMON] -= 5;
+    const std::string players_before = read_whole_file("market.plr");
+    const std::string market_before = read_whole_file("market.dat");
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(shared_data_save() == SHARED_FAILED ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(players_before, read_whole_file("market.plr"));
+    EXPECT_EQ(market_before, read_whole_file("market.dat"));
+    std::string log = read_whole_file("market.err");
+    EXPECT_NE(std::string::npos, log.find("Can't save market info file (market.dat)"));
+    EXPECT_NE(std::string::npos, log.find("Can't save player file (market.plr)"));
 }
 
 }  // namespace
