@@ -127,6 +127,7 @@ static void start_up(int slot) {
     if (find_or_create_player() == LOOKUP_NO_FILE)
         _exit(3);
     starting_cash = player.cash;
+    starting_worth = starting_net_worth(&player);
     shared->main_screen_ms[slot] = wait_clock_ms();
 }
 
@@ -134,7 +135,7 @@ static void start_up(int slot) {
 [[noreturn]] static void end_up(int slot) {
     book_session(&player, today, 0, 0);
     int32_t start = 0, current = 0;
-    score_holdings(&player, starting_cash, &start, &current);
+    score_holdings(&player, starting_worth, &start, &current);
     int saved = shared_data_save();
     write_top_ten_bulletin();
     shared->ended_ms[slot] = wait_clock_ms();

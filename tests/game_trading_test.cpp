@@ -131,7 +131,19 @@ TEST_F(GameTrading, BuyingOffersWhatTheCashHalfTheIssueAndTheUnitsAvailableAllow
     EXPECT_EQ("  Sorry, that company does not trade options!", play_->prompt_line());
     refusal_over();
     EXPECT_EQ(bells + 1, screen().bells());
-    quit_from_trading_menu();
+
+    // The summary: the start counts the 10 IGM held then, not the 78 held now (the 68
+    // bought were paid for with the cash already counted).
+    play_->choose(6);
+    ASSERT_TRUE(play_->await("MAIN COMMAND MENU"));
+    play_->choose(6);
+    ASSERT_TRUE(play_->answer("Sure you want to quit (Y/[N]): ", "Y\r"));
+    ASSERT_TRUE(play_->await("Press [ENTER] to exit..."));
+    EXPECT_TRUE(screen().contains("BUYER you started with a net worth of 11450.")) << play_->diagnosis();
+    EXPECT_TRUE(screen().contains("Your current net worth is 11450."));
+    play_->type("\r");
+    ASSERT_TRUE(play_->await("Returning to Kit Test BBS...."));
+    EXPECT_EQ(0, play_->wait_for_exit());
 
     Player after = saved("BUYER ONE");
     EXPECT_EQ(140, after.cash);

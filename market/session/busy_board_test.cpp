@@ -107,10 +107,11 @@ Market stored_market() {
     if (find_or_create_player() == LOOKUP_NO_FILE)
         _exit(3);
     starting_cash = player.cash;
+    starting_worth = starting_net_worth(&player);
     int32_t done = shared_data_trade(kind, COMMON, company, quantity);
     book_session(&player, today, 0, 0);
     int32_t start = 0, current = 0;
-    score_holdings(&player, starting_cash, &start, &current);
+    score_holdings(&player, starting_worth, &start, &current);
     if (shared_data_save() != SHARED_SAVED)
         _exit(2);
     _exit(done == quantity ? 0 : 1);
@@ -274,6 +275,7 @@ int current_day() {
         if (find_or_create_player() == LOOKUP_NO_FILE)
             _exit(3);
         starting_cash = player.cash;
+    starting_worth = starting_net_worth(&player);
         for (int t = rand() % 3; t > 0; t--) {
             int company = 2 + rand() % 2;   // WWI or ALG common
             int kind = rand() % 2 ? TRADE_BUY : TRADE_SELL;
@@ -281,7 +283,7 @@ int current_day() {
         }
         book_session(&player, today, 0, 0);
         int32_t start = 0, current = 0;
-        score_holdings(&player, starting_cash, &start, &current);
+        score_holdings(&player, starting_worth, &start, &current);
         if (shared_data_save() != SHARED_SAVED)
             _exit(2);
     }

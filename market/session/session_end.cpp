@@ -36,7 +36,7 @@ static void finish_played_session() {
     book_session(&player, today, session_start, time_of_day());
     int32_t start = 0;
     int32_t current = 0;
-    score_holdings(&player, starting_cash, &start, &current);
+    score_holdings(&player, starting_worth, &start, &current);
     show_scoring_summary(start, current);
     // The session's changes of the market and the caller's record, as one change.
     shared_data_save();

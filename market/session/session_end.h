@@ -12,8 +12,12 @@
 // between sessions).
 void book_session(Player *record, const char *date, int start, int now);
 
+// The net worth a session starts with: the cash and everything held, each at its last price
+// (the price when the caller's last session ended). Taken with the starting cash.
+int32_t starting_net_worth(const Player *record);
+
 // The scoring summary's net worths: *current is the cash plus everything held at today's
-// prices, *start the starting cash plus everything held at the prices of the last visit.
+// prices, *start the starting net worth given (starting_net_worth at the session's start).
 // Clears each holding's crash counts and sets its last prices to today's, as it goes; split
 // counts stay. The record's net_worth becomes *current.
 void score_holdings(Player *record, int32_t starting, int32_t *start, int32_t *current);

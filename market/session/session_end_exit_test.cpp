@@ -25,6 +25,7 @@ protected:
         player = make_player("John Doe", 0);
         player_position = PLAYER_FILE_SIZE;   // a new player, after ANN
         starting_cash = 2000;
+        starting_worth = 2000;
         player.cash = 2500;
         market_loaded = 1;
         player_loaded = 1;

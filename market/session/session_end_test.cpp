@@ -43,15 +43,33 @@ TEST(ScoreHoldings, ValuesHoldingsAndResetsTheCountersOfTheVisit) {
     h->split_count = 1;
     market.companies[3].price[COMMON][0] = 70;
     int32_t start = 0, current = 0;
-    score_holdings(&p, 900, &start, &current);
+    score_holdings(&p, 1400, &start, &current);
     // every other holding is empty, so only company 3 counts
-    EXPECT_EQ(900 + 500, start);
+    EXPECT_EQ(1400, start);
     EXPECT_EQ(1000 + 700, current);
     EXPECT_EQ(current, p.net_worth);
     EXPECT_EQ(0, h->crash_count[OPTIONS]);
     EXPECT_EQ(1, h->split_count);
     EXPECT_EQ(70, h->last_price[COMMON]);
     EXPECT_EQ(market.companies[3].price[BONDS][0], h->last_price[BONDS]);
+}
+
+// What the caller started with: the cash and holdings at the start, at their last prices. A
+// new player's gift (priced at today's prices) counts; what is bought later does not.
+TEST(ScoreHoldings, TheStartingNetWorthIsWhatWasHeldAtTheStart) {
+    reset_session_state("A");
+    Player p = make_player("A", 0);
+    p.cash = 2000;
+    p.holdings[0].held[COMMON] = 10;
+    p.holdings[0].last_price[COMMON] = 145;
+    p.holdings[7].held[COMMON] = 10;
+    p.holdings[7].last_price[COMMON] = 26;
+    p.holdings[5].last_price[BONDS] = 999;   // a price, but nothing held
+    EXPECT_EQ(3710, starting_net_worth(&p));
+    p.cash = INT32_MAX;
+    p.holdings[1].held[BONDS] = INT32_MAX;
+    p.holdings[1].last_price[BONDS] = 30000;
+    EXPECT_EQ(INT32_MAX, starting_net_worth(&p));
 }
 
 TEST(ScoreHoldings, HugeHoldingsSaturateInsteadOfWrapping) {

@@ -15,20 +15,26 @@ void book_session(Player *record, const char *date, int start, int now) {
     record->reserved = now;
 }
 
+int32_t starting_net_worth(const Player *record) {
+    int64_t worth = record->cash;
+    for (int k = 0; k < COMPANY_COUNT; k++)
+        for (int t = 0; t < KIND_COUNT; t++)
+            worth += (int64_t)record->holdings[k].last_price[t] * record->holdings[k].held[t];
+    return saturate_int32(worth);
+}
+
 void score_holdings(Player *record, int32_t starting, int32_t *start, int32_t *current) {
     int64_t now_worth = record->cash;
-    int64_t then_worth = starting;
     for (int k = 0; k < COMPANY_COUNT; k++) {
         Holding *h = &record->holdings[k];
         for (int t = 0; t < KIND_COUNT; t++) {
             int16_t price = market.companies[k].price[t][0];
             now_worth += (int64_t)price * h->held[t];
-            then_worth += (int64_t)h->last_price[t] * h->held[t];
             h->crash_count[t] = 0;
             h->last_price[t] = price;
         }
     }
     *current = saturate_int32(now_worth);
-    *start = saturate_int32(then_worth);
+    *start = starting;
     record->net_worth = *current;
 }

@@ -6,6 +6,7 @@ char    caller_name[NAME_SIZE];
 Player  player;
 int32_t player_position;
 int32_t starting_cash;
+int32_t starting_worth;
 char    previous_update_date[DATE_SIZE];
 int     editor_access;
 int32_t password_attempts;

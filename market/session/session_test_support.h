@@ -72,6 +72,7 @@ inline void reset_session_state(const char *name) {
     memcpy(previous_update_date, "Mar 04 2005", DATE_SIZE);
     player_position = 0;
     starting_cash = 0;
+    starting_worth = 0;
     editor_access = 0;
     password_attempts = 0;
     session_start = 0;

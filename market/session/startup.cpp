@@ -19,6 +19,7 @@
 #include "market/session/player_lookup.h"
 #include "market/session/shared_data.h"
 #include "market/session/session.h"
+#include "market/session/session_end.h"
 #include "market/session/startup.h"
 #include "market/session/time_controls.h"
 #include "market/simulation/daily_update.h"
@@ -191,6 +192,7 @@ void mkinit(int argc, char **argv) {
 
     int lookup = find_or_create_player();
     starting_cash = player.cash;
+    starting_worth = starting_net_worth(&player);
     int traded_today = std::strncmp(player.last_traded, today, DATE_SIZE) == 0;
     if (traded_today && is_remote())
         refuse_traded_today();
