@@ -132,15 +132,16 @@ TEST_F(GameTrading, BuyingOffersWhatTheCashHalfTheIssueAndTheUnitsAvailableAllow
     refusal_over();
     EXPECT_EQ(bells + 1, screen().bells());
 
-    // The summary: the start counts the 10 IGM held then, not the 78 held now (the 68
-    // bought were paid for with the cash already counted).
+    // The summary: the start counts the 10 IGM held then (and the CCC preferred), not the
+    // 78 held now: the 68 bought were paid for with cash already counted. The old count
+    // would have said 34675.
     play_->choose(6);
     ASSERT_TRUE(play_->await("MAIN COMMAND MENU"));
     play_->choose(6);
     ASSERT_TRUE(play_->answer("Sure you want to quit (Y/[N]): ", "Y\r"));
     ASSERT_TRUE(play_->await("Press [ENTER] to exit..."));
-    EXPECT_TRUE(screen().contains("BUYER you started with a net worth of 11450.")) << play_->diagnosis();
-    EXPECT_TRUE(screen().contains("Your current net worth is 11450."));
+    EXPECT_TRUE(screen().contains("BUYER you started with a net worth of 24815.")) << play_->diagnosis();
+    EXPECT_TRUE(screen().contains("Your current net worth is 24815."));
     play_->type("\r");
     ASSERT_TRUE(play_->await("Returning to Kit Test BBS...."));
     EXPECT_EQ(0, play_->wait_for_exit());
