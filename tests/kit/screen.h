@@ -47,6 +47,9 @@ public:
     void feed(const char *bytes, size_t length);
     void reset();                             // blank screen, cursor home, attributes normal
     Encoding encoding() const { return encoding_; }
+    // What the terminal answered since the last call (a cursor-position report for
+    // ESC [ 6 n, say), for the caller's end to send back to the program.
+    std::string take_replies();
 
     // Row r (0-23) as UTF-8; trailing blanks removed unless keep_trailing is true (then
     // the row is always 80 cells wide).
