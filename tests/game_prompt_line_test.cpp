@@ -2,6 +2,7 @@
 // stops at the last column, so the 80x24 screen above never scrolls.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/fixtures/game_fixture.h"
@@ -23,6 +24,8 @@ const LongAnswer ANSWERS[] = {
     {"QuitQuestion", "7222222\r", "  Sure you want to quit (Y/[N]): ", "x", "Current cash: "},
     {"EditorPassword", "\x05", "  Enter password: ", "*", "Wrong password.  Access Denied!"},
 };
+
+void PrintTo(const LongAnswer &a, std::ostream *out) { *out << a.name; }
 
 class GamePromptLine : public ::testing::TestWithParam<LongAnswer> {};
 

@@ -20,7 +20,7 @@ namespace kit {
 
 enum class Encoding {
     CP437,   // a BBS terminal: every byte but NUL BEL BS HT LF FF CR ESC is a CP437 glyph
-    UTF8,    // a local console in a UTF-8 locale: the bytes are UTF-8 text
+    UTF8,    // a local console in a UTF-8 locale, or a caller's UTF-8 terminal: UTF-8 text
 };
 
 struct Cell {
