@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "tests/kit/bbs_session.h"
@@ -71,6 +72,8 @@ const ProbeCase CASES[] = {
     {"Utf8Setting", "utf8", Encoding::UTF8, false, Replies::NONE, Transport::TELNET, true},
 };
 
+void PrintTo(const ProbeCase &c, std::ostream *out) { *out << c.name; }
+
 class CharsetProbe : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(CharsetProbe, TheTerminalsOwnAnswerChoosesAndTheScreenReadsRight) {
@@ -127,24 +130,36 @@ TEST(CharsetProbeBounds, TheDefaultSendsNoRequestAndDoesNotWait) {
     EXPECT_EQ(0, s.wait_for_exit(3000));
 }
 
-// What the probe drew is gone before the program's own first byte.
-TEST(CharsetProbeBounds, TheProbesGlyphsAreErasedOnACp437Terminal) {
-    BbsSession s(probe_session("auto", Encoding::CP437, Replies::WHOLE));
-    ASSERT_EQ(0, s.start());
-    ASSERT_TRUE(s.wait_for_row(PROMPT_ROW, "probe> ", 5000)) << diagnosis(s);
-    size_t end = s.transcript().find(PROBE_ERASE);
-    ASSERT_NE(std::string::npos, end);
-    kit::Screen before;
-    before.feed("board text\r\n");
-    before.feed(PROBE);
-    EXPECT_EQ("\u2229\u2557\u2510", before.text_at(0, 1, 3));   // EF BB BF drawn as glyphs
-    before.feed(s.transcript().substr(PROBE.size(), end + PROBE_ERASE.size() - PROBE.size()));
-    EXPECT_EQ("board text", before.row(0));
-    EXPECT_EQ("", before.row(1));
-    EXPECT_EQ(0, before.cursor_column());
-    EXPECT_EQ(0, before.scrolled_lines());
-    ASSERT_EQ(0, s.send("q"));
-    EXPECT_EQ(0, s.wait_for_exit(3000));
+// What the probe drew is gone before the program's own first byte, on either kind of
+// terminal (libvterm, as a UTF-8 terminal, keeps the zero-width character in the cell it
+// lands on); the board's text above stays.
+TEST(CharsetProbeBounds, WhatTheProbeDrewIsErased) {
+    const struct {
+        Encoding terminal;
+        const char *drawn;    // what the probe's three bytes leave in columns 0-2
+    } cases[] = {
+        {Encoding::CP437, "\u2229\u2557\u2510"},   // EF BB BF as glyphs
+        {Encoding::UTF8, "\uFEFF  "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.drawn);
+        BbsSession s(probe_session("auto", c.terminal, Replies::WHOLE));
+        ASSERT_EQ(0, s.start());
+        ASSERT_TRUE(s.wait_for_row(PROMPT_ROW, "probe> ", 5000)) << diagnosis(s);
+        size_t end = s.transcript().find(PROBE_ERASE);
+        ASSERT_NE(std::string::npos, end);
+        kit::Screen before(c.terminal);
+        before.feed("Loading door...\r\n");
+        before.feed(PROBE);
+        EXPECT_EQ(c.drawn, before.text_at(0, 1, 3));
+        before.feed(s.transcript().substr(PROBE.size(), end + PROBE_ERASE.size() - PROBE.size()));
+        EXPECT_EQ("Loading door...", before.row(0));
+        EXPECT_EQ("", before.row(1));
+        EXPECT_EQ(0, before.cursor_column());
+        EXPECT_EQ(0, before.scrolled_lines());
+        ASSERT_EQ(0, s.send("q"));
+        EXPECT_EQ(0, s.wait_for_exit(3000));
+    }
 }
 
 TEST(CharsetProbeBounds, AHangUpDuringTheProbeIsCarrierLoss) {
