@@ -34,12 +34,13 @@ static int clamp(int value, int low, int high) {
     return value < low ? low : value > high ? high : value;
 }
 
-void cursor_track_set(int column, int row) {
-    CursorTrack *t = current();
+static void track_set(CursorTrack *t, int column, int row) {
     t->known = 1;
     t->column = clamp(column, 0, TRACK_COLUMNS - 1);
     t->row = clamp(row, 0, TRACK_LAST_ROW);
 }
+
+void cursor_track_set(int column, int row) { track_set(current(), column, row); }
 
 void cursor_track_lose() { current()->known = 0; }
 
@@ -55,7 +56,7 @@ static void sequence_end(CursorTrack *t, char final) {
         t->known = 0;   // terminals differ in what a move does from just past the end
     switch (final) {
     case 'H': case 'f':
-        cursor_track_set(parameter(t, 1, 1) - 1, parameter(t, 0, 1) - 1);
+        track_set(t, parameter(t, 1, 1) - 1, parameter(t, 0, 1) - 1);
         break;
     case 'A': t->row = clamp(t->row - parameter(t, 0, 1), 0, TRACK_LAST_ROW); break;
     case 'B': t->row = clamp(t->row + parameter(t, 0, 1), 0, TRACK_LAST_ROW); break;
@@ -90,7 +91,7 @@ static void text_byte(CursorTrack *t, unsigned char c) {
         t->column = clamp((t->column / 8 + 1) * 8, 0, TRACK_COLUMNS - 1);
         return;
     case '\f':
-        cursor_track_set(0, 0);   // a BBS terminal clears the screen
+        track_set(t, 0, 0);   // a BBS terminal clears the screen
         return;
     default:
         break;
@@ -103,9 +104,16 @@ static void text_byte(CursorTrack *t, unsigned char c) {
 }
 
 void cursor_track_feed(const char *bytes, size_t length) {
-    CursorTrack *t = current();
+    // Worked on in a copy: stores through a pointer to the static record would have to be
+    // redone after every byte read through a char pointer.
+    CursorTrack copy = *current();
+    CursorTrack *t = &copy;
     for (size_t i = 0; i < length; i++) {
         unsigned char c = (unsigned char)bytes[i];
+        if (t->state == TRACK_TEXT && c >= 0x20 && t->column < TRACK_COLUMNS - 1) {
+            t->column++;   // the common case: a glyph within the row
+            continue;
+        }
         switch (t->state) {
         case TRACK_TEXT:
             if (c == 0x1b)
@@ -141,6 +149,7 @@ void cursor_track_feed(const char *bytes, size_t length) {
             break;
         }
     }
+    track = copy;
 }
 
 int cursor_track_echo_room() {
