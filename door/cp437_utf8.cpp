@@ -43,6 +43,13 @@ static bool cp437_is_control(unsigned char c) {
     return c == 0 || c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13 || c == 27;
 }
 
+int cp437_from_unicode(uint32_t code_point) {
+    for (int b = 128; b < 256; b++)
+        if (CP437_GLYPHS[b] == code_point)
+            return b;
+    return -1;
+}
+
 size_t cp437_to_utf8(unsigned char c, unsigned char *out) {
     if ((c >= 32 && c < 127) || cp437_is_control(c)) {
         out[0] = c;

@@ -7,6 +7,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+// The byte 128-255 whose glyph is the Unicode character code_point, or -1 when no such
+// byte exists.
+int cp437_from_unicode(uint32_t code_point);
 
 // Writes the UTF-8 form of CP437 byte c to out (room for 3 bytes); returns its length (1-3).
 size_t cp437_to_utf8(unsigned char c, unsigned char *out);

@@ -8,6 +8,7 @@
 #include <climits>
 #include <ctime>
 
+#include "door/charset_probe.h"
 #include "door/cp437_utf8.h"
 #include "door/opendoor.h"
 
@@ -36,6 +37,9 @@ void door_open(int transport, int in_fd, int out_fd, int telnet) {
     door.in_fd = in_fd;
     door.out_fd = out_fd;
     door.utf8 = 0;
+    door.utf8_keys = 0;
+    utf8_keys_init(&door.utf8_state);
+    door.reports_pending = 0;
     door.blank_ff = telnet;
     door.carrier_lost = 0;
     door.write_failed = 0;
@@ -149,7 +153,11 @@ int door_queue_peek(size_t index) {
 static size_t door_receive(const unsigned char *bytes, size_t length) {
     unsigned char keys[DOOR_QUEUE_SIZE];
     size_t count = key_filter_feed(&door.filter, bytes, length, keys);
+    if (door.utf8_keys)
+        count = utf8_keys_feed(&door.utf8_state, keys, count);
     door_queue_push(keys, count);
+    if (door.reports_pending > 0)
+        door_reports_strip();
     door.last_arrival_ms = door_now_ms();
     if (count > 0)
         door.last_key_ms = door.last_arrival_ms;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/key_filter.h"
+#include "door/utf8_keys.h"
 
 enum DoorTransport {
     DOOR_NO_SESSION = 0,
@@ -24,6 +25,9 @@ struct DoorSession {
     int in_fd;                     // read side
     int out_fd;                    // write side
     int utf8;                      // 1: translate CP437 output to UTF-8
+    int utf8_keys;                 // 1: the caller types UTF-8 (door/utf8_keys.h)
+    Utf8Keys utf8_state;
+    int reports_pending;           // cursor reports still owed to the charset probe
     int blank_ff;                  // 1: send byte 255 as a blank (telnet sockets)
     int carrier_lost;              // 1 once the caller is gone
     int write_failed;              // 1 after a write error: output is dropped from then on

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "door/charset.h"
 #include "door/door_console.h"
 #include "door/door_core.h"
 #include "door/drop_file.h"
@@ -113,6 +114,8 @@ void od_init() {
         }
         door.start_ms = door_now_ms();
         door.last_key_ms = door.start_ms;
+        if (remote)
+            door_charset_start_remote();
         return;
     }
     if (door.transport != DOOR_NO_SESSION)
@@ -138,6 +141,7 @@ void od_init() {
             door_console_raw();   // a pty from the board; pipes stay as they are
             door_open(DOOR_STDIO, STDIN_FILENO, STDOUT_FILENO, 0);
         }
+        door_charset_start_remote();
     } else {
         od_control.remote = 0;
         door_local_caller();
@@ -145,6 +149,7 @@ void od_init() {
         door_console_raw();
         door_open(DOOR_CONSOLE, STDIN_FILENO, STDOUT_FILENO, 0);
         door.utf8 = door_locale_is_utf8();
+        door_charset_start_console(door.utf8);
     }
     if (!exit_registered) {
         exit_registered = 1;

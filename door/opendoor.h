@@ -14,7 +14,10 @@
 //            in raw mode for the session and restored at the end.
 //   console  the local session: standard input and output in raw mode, restored at exit and
 //            on a fatal signal. When the locale's character type is UTF-8 the code page 437
-//            output is translated to UTF-8; remote output always goes out as CP437 bytes.
+//            output is translated to UTF-8.
+// Remote output goes out as CP437 bytes, or as their UTF-8 when the session's character
+// set is UTF-8 (door/charset.h: set before od_init; "auto" asks the caller's terminal at
+// the door start, which then takes up to a second).
 // Output is collected and written in one piece when the game waits for input or sleeps,
 // when the collection is full, and at exit (see od_write_calls).
 //

@@ -8,6 +8,7 @@
 #include "market/screens/frame.h"
 #include "market/session/main_loop.h"
 #include "market/session/session.h"
+#include "market/terminal/cursor_track.h"
 #include "market/terminal/terminal.h"
 #include "market/trading/trading.h"
 
@@ -39,6 +40,8 @@ static void draw_main_screen() {
 // A session event replaces the line by its marker.
 static void input_password(char *buffer) {
     int n = 0;
+    int room = cursor_track_echo_room();   // as input_line: never past the last column
+    int echoed = 0;
     buffer[0] = '\0';
     for (;;) {
         int key = get_key();
@@ -54,14 +57,20 @@ static void input_password(char *buffer) {
         if (key == '\b' || key == 127) {
             if (n > 0) {
                 buffer[--n] = '\0';
-                erase_chars(1);
+                if (echoed > n) {
+                    echoed--;
+                    erase_chars(1);
+                }
             }
             continue;
         }
         if (key != 0 && n < LINE_BUFFER_SIZE - 1) {
             buffer[n++] = (char)key;
             buffer[n] = '\0';
-            put_char('*');
+            if (room < 0 || echoed < room) {
+                echoed++;
+                put_char('*');
+            }
         }
     }
 }

@@ -11,6 +11,7 @@
 
 #include "common/file_access.h"
 #include "door/opendoor.h"
+#include "market/terminal/cursor_track.h"
 
 char line_buffer[LINE_BUFFER_SIZE];
 
@@ -40,6 +41,12 @@ static int carrier_gone() {
 
 // --- output
 
+// Everything the layer sends goes through here, so the cursor is followed.
+static void send_text(const char *text) {
+    od_disp_emu(text, 1);
+    cursor_track_feed(text, strlen(text));
+}
+
 int put_text(const char *format, ...) {
     char local[1024];
     va_list args;
@@ -66,7 +73,7 @@ int put_text(const char *format, ...) {
         if (text[i] == '\b')
             backspaces++;
     if (backspaces == 0) {
-        od_disp_emu(text, 1);
+        send_text(text);
     } else {
         char *expanded = (char *)malloc((size_t)length + 2 * backspaces + 1);
         if (expanded) {
@@ -79,7 +86,7 @@ int put_text(const char *format, ...) {
                 }
             }
             expanded[out] = '\0';
-            od_disp_emu(expanded, 1);
+            send_text(expanded);
             free(expanded);
         }
     }
@@ -94,7 +101,7 @@ void put_char(char c) {
         text[1] = ' ';
         text[2] = '\b';
     }
-    od_disp_emu(text, 1);
+    send_text(text);
 }
 
 void erase_chars(int n) {
@@ -105,18 +112,25 @@ void erase_chars(int n) {
         for (int i = 0; i < count; i++)
             memcpy(text + 3 * i, ERASE, 3);
         text[3 * count] = '\0';
-        od_disp_emu(text, 1);
+        send_text(text);
         n -= count;
     }
 }
 
-void clear_screen() { od_clr_scr(); }
+void clear_screen() {
+    od_clr_scr();
+    cursor_track_set(0, 0);
+}
 void clear_line() { od_clr_line(); }
-void set_cursor(int column, int row) { od_set_cursor(row + 1, column + 1); }
+void set_cursor(int column, int row) {
+    od_set_cursor(row + 1, column + 1);
+    cursor_track_set(column, row);
+}
 void sleep_seconds(int n) { od_sleep((int32_t)n * 1000); }
 
 int door_page() {
     od_page();
+    cursor_track_lose();
     return 1;
 }
 
@@ -179,6 +193,10 @@ static const char *event_marker(int key) {
 
 void input_line(char *buffer) {
     int length = 0;
+    // On the last row the echo stops at the last column: a glyph beyond it would wrap and
+    // scroll the whole screen up. The characters are kept all the same.
+    int room = cursor_track_echo_room();
+    int echoed = 0;
     buffer[0] = '\0';
     for (;;) {
         int key = get_key();
@@ -187,7 +205,10 @@ void input_line(char *buffer) {
         if (key == '\b' || key == 127) {   // 127: the Backspace key of most terminals
             if (length > 0) {
                 buffer[--length] = '\0';
-                erase_chars(1);
+                if (echoed > length) {
+                    echoed--;
+                    erase_chars(1);
+                }
             }
             continue;
         }
@@ -200,7 +221,10 @@ void input_line(char *buffer) {
             continue;   // full: only Enter, Backspace or an event count now
         buffer[length++] = (char)key;
         buffer[length] = '\0';
-        put_char((char)key);
+        if (room < 0 || echoed < room) {
+            echoed++;
+            put_char((char)key);
+        }
     }
 }
 
@@ -210,6 +234,7 @@ void input_field(char *buffer) {
         return;
     }
     od_input_str(buffer, 80, 0, 255);
+    cursor_track_lose();   // the door library echoed it
     // The door library ends the line at a session event and leaves the event's byte alone.
     if (buffer[0] != '\0' && buffer[1] == '\0') {
         const char *marker = event_marker(signed_key((unsigned char)buffer[0]));

@@ -249,6 +249,37 @@ TEST_F(Terminal, InputLineKeepsAtMost255CharactersAndIgnoresTheRest) {
     EXPECT_EQ('#', line[LINE_BUFFER_SIZE]);   // nothing written past the buffer
 }
 
+// The echo on the last row stops at the last column; what is typed is still kept, and
+// Backspace takes back characters beyond the echo without erasing what is shown.
+TEST_F(Terminal, InputLineOnTheLastRowEchoesUpToTheLastColumnOnly) {
+    const struct {
+        int row;
+        const char *prompt;
+        std::string keys;
+        std::string line;
+        std::string echo;
+    } cases[] = {
+        {23, "  Quantity: ", std::string(100, 'q') + "\r", std::string(100, 'q'), std::string(67, 'q')},
+        {23, "  Quantity: ", std::string(70, 'q') + "\b\b\b\b!\r", std::string(66, 'q') + "!",
+         std::string(67, 'q') + "\b \b!"},
+        {23, "", std::string(90, 'z') + "\r", std::string(90, 'z'), std::string(79, 'z')},
+        {22, "  ", std::string(90, 'w') + "\r", std::string(90, 'w'), std::string(90, 'w')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.size());
+        door_test_begin(c.keys);
+        set_cursor(0, c.row);
+        clear_line();
+        put_text(ESC "[0m%s", c.prompt);
+        door_test_clear_output();
+        char line[LINE_BUFFER_SIZE];
+        input_line(line);
+        EXPECT_EQ(c.line, std::string(line));
+        EXPECT_EQ(c.echo, door_test_output());
+        door_test_end();
+    }
+}
+
 // --- input_field
 
 TEST_F(Terminal, InputFieldReadsAnEditedLine) {

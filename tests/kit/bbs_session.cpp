@@ -19,6 +19,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "tests/kit/cp437.h"
+
 extern char **environ;
 
 namespace kit {
@@ -385,6 +387,23 @@ void BbsSession::reap(int flags) {
     close_fd(pidfd_);
 }
 
+// Sends the terminal's answers back as the caller's end would, or drops them.
+void BbsSession::answer_terminal_requests() {
+    std::string replies = screen_.take_replies();
+    if (replies.empty() || options_.replies == Replies::NONE) return;
+    if (options_.replies == Replies::WHOLE) {
+        send(replies);
+        return;
+    }
+    for (size_t i = 0; i < replies.size(); i++) {
+        if (i > 0) {
+            struct timespec gap = {0, 30 * 1000 * 1000};
+            nanosleep(&gap, nullptr);
+        }
+        send(replies.substr(i, 1));
+    }
+}
+
 // Reads everything waiting on fd; which: 0 screen bytes, 1 stdout, 2 stderr.
 void BbsSession::take(int &fd, int which, char *buffer, size_t size, int *total) {
     for (;;) {
@@ -400,7 +419,8 @@ void BbsSession::take(int &fd, int which, char *buffer, size_t size, int *total)
                     if (!replies.empty()) send_raw(replies);
                 }
                 transcript_ += data;
-                screen_.feed(data);
+                screen_.feed(options_.board_converts ? cp437_to_terminal(data) : data);
+                answer_terminal_requests();
             } else if (which == 1) {
                 stdout_ += bytes;
             } else {

@@ -65,6 +65,11 @@ enum class Enter {
     CRLF,        // 0x0D 0x0A (telnet NVT)
     CRNUL,       // 0x0D 0x00 (telnet NVT, e.g. PuTTY)
 };
+enum class Replies {
+    NONE,        // the terminal never answers a request (a cursor-position request, say)
+    WHOLE,       // each answer goes back in one write
+    SPLIT,       // each answer goes back a byte at a time, 30 ms apart
+};
 enum class Key { UP, DOWN, RIGHT, LEFT, HOME, END, PGUP, PGDN, INSERT, DEL };
 
 // The bytes a BBS terminal sends for a key: ESC [ A..D for the arrows, ESC [ H Home,
@@ -92,6 +97,9 @@ struct SessionOptions {
     std::string faketime;                 // e.g. "@2026-12-01 23:59:00": run under libfaketime
     std::string lang;                     // LANG for the program, e.g. "C.UTF-8"; "" none
     Encoding screen = Encoding::CP437;    // how the Screen decodes the program's bytes
+    bool board_converts = false;          // a board between turns the program's CP437 into
+                                          // UTF-8 before the terminal (use a UTF8 screen)
+    Replies replies = Replies::NONE;      // how the terminal's answers reach the program
     bool answer_telnet = true;            // answer the program's telnet negotiation
     Enter enter = Enter::CR;              // what send_enter sends
     bool pty_raw = false;                 // PTY: start the terminal raw instead of cooked
@@ -162,6 +170,7 @@ private:
     void reap(int flags);
     void close_fd(int &fd);
     int write_all(int fd, const std::string &bytes);
+    void answer_terminal_requests();
     void take(int &fd, int which, char *buffer, size_t size, int *total);
     std::string drop_dir_argument() const;
     int prepare_dirs();

@@ -53,6 +53,14 @@ void Screen::feed(const std::string &bytes) {
     if (!text.empty()) vterm_input_write(vt_, text.data(), text.size());
 }
 
+std::string Screen::take_replies() {
+    std::string out;
+    char buffer[256];
+    size_t n;
+    while ((n = vterm_output_read(vt_, buffer, sizeof buffer)) > 0) out.append(buffer, n);
+    return out;
+}
+
 static std::string cell_text(const VTermScreenCell &c) {
     if (c.chars[0] == 0) return " ";
     std::string out;

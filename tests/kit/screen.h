@@ -20,7 +20,7 @@ namespace kit {
 
 enum class Encoding {
     CP437,   // a BBS terminal: every byte but NUL BEL BS HT LF FF CR ESC is a CP437 glyph
-    UTF8,    // a local console in a UTF-8 locale: the bytes are UTF-8 text
+    UTF8,    // a local console in a UTF-8 locale, or a caller's UTF-8 terminal: UTF-8 text
 };
 
 struct Cell {
@@ -47,6 +47,9 @@ public:
     void feed(const char *bytes, size_t length);
     void reset();                             // blank screen, cursor home, attributes normal
     Encoding encoding() const { return encoding_; }
+    // What the terminal answered since the last call (a cursor-position report for
+    // ESC [ 6 n, say), for the caller's end to send back to the program.
+    std::string take_replies();
 
     // Row r (0-23) as UTF-8; trailing blanks removed unless keep_trailing is true (then
     // the row is always 80 cells wide).

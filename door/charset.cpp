@@ -1,0 +1,85 @@
+#include "door/charset.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "door/charset_probe.h"
+#include "door/door_core.h"
+
+constexpr int CHARSET_UNSET = -1;
+constexpr size_t REASON_SIZE = 64;
+
+static int charset_setting = CHARSET_UNSET;   // from door_set_charset
+static int charset_in_use = DOOR_CHARSET_CP437;
+static char charset_reason[REASON_SIZE] = "cp437: default";
+
+void door_set_charset(int charset) {
+    charset_setting = (charset == DOOR_CHARSET_UTF8 || charset == DOOR_CHARSET_AUTO)
+                          ? charset
+                          : DOOR_CHARSET_CP437;
+}
+
+int door_charset_in_use() { return charset_in_use; }
+const char *door_charset_reason() { return charset_reason; }
+
+// The setting, else VTX_CHARSET; *from says which ("setting", "VTX_CHARSET", "default").
+static int charset_wanted(const char **from) {
+    if (charset_setting != CHARSET_UNSET) {
+        *from = "setting";
+        return charset_setting;
+    }
+    static const struct { const char *name; int charset; } NAMES[] = {
+        {"cp437", DOOR_CHARSET_CP437},
+        {"utf8", DOOR_CHARSET_UTF8},
+        {"auto", DOOR_CHARSET_AUTO},
+    };
+    const char *text = getenv("VTX_CHARSET");
+    for (const auto &n : NAMES) {
+        if (text && strcmp(text, n.name) == 0) {
+            *from = "VTX_CHARSET";
+            return n.charset;
+        }
+    }
+    *from = "default";
+    return DOOR_CHARSET_CP437;
+}
+
+// Keys typed while the probe waited were read as bytes: a UTF-8 terminal sent them.
+static void charset_decode_queue() {
+    unsigned char keys[DOOR_QUEUE_SIZE];
+    size_t length = door.queue_length;
+    for (size_t i = 0; i < length; i++)
+        keys[i] = (unsigned char)door_queue_peek(i);
+    length = utf8_keys_feed(&door.utf8_state, keys, length);
+    door.queue_head = 0;
+    door.queue_length = length;
+    for (size_t i = 0; i < length; i++)
+        door.queue[i] = keys[i];
+}
+
+static void charset_use(int charset) {
+    charset_in_use = charset;
+    door.utf8 = charset == DOOR_CHARSET_UTF8;
+    door.utf8_keys = charset == DOOR_CHARSET_UTF8;
+    if (door.utf8_keys)
+        charset_decode_queue();
+}
+
+void door_charset_start_remote() {
+    const char *from = "";
+    int wanted = charset_wanted(&from);
+    if (wanted == DOOR_CHARSET_AUTO) {
+        charset_use(charset_probe(charset_reason, sizeof charset_reason));
+        return;
+    }
+    snprintf(charset_reason, sizeof charset_reason, "%s: %s",
+             wanted == DOOR_CHARSET_UTF8 ? "utf8" : "cp437", from);
+    charset_use(wanted);
+}
+
+void door_charset_start_console(int utf8) {
+    charset_in_use = utf8 ? DOOR_CHARSET_UTF8 : DOOR_CHARSET_CP437;
+    snprintf(charset_reason, sizeof charset_reason, "console: %s",
+             utf8 ? "the locale is UTF-8" : "the locale is not UTF-8");
+}

@@ -1,0 +1,124 @@
+#include "door/charset_probe.h"
+
+#include <cstdio>
+
+#include "door/charset.h"
+#include "door/door_core.h"
+
+static const char PROBE[] = "\r\x1b[6n\xEF\xBB\xBF\x1b[6n";
+static const char PROBE_ERASE[] = "\r   \r";
+constexpr int PROBE_REPORTS = 2;
+constexpr size_t REPORT_NUMBER_MAX = 4;   // digits of a row or column
+
+static bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Length of the report at bytes[0..length): > 0 a whole report, 0 the start of one that
+// is cut off at the end, -1 not a report. The numbers go to *report.
+static int report_at(const unsigned char *bytes, size_t length, CursorReport *report) {
+    if (length < 1 || bytes[0] != 0x1b)
+        return -1;
+    if (length < 2)
+        return 0;
+    if (bytes[1] != '[')
+        return -1;
+    size_t i = 2;
+    int numbers[2] = {0, 0};
+    for (int n = 0; n < 2; n++) {
+        size_t digits = 0;
+        while (i < length && is_digit(bytes[i])) {
+            if (++digits > REPORT_NUMBER_MAX)
+                return -1;
+            numbers[n] = numbers[n] * 10 + (bytes[i] - '0');
+            i++;
+        }
+        if (i == length)
+            return 0;
+        if (digits == 0)
+            return -1;
+        if (bytes[i] != (n == 0 ? ';' : 'R'))
+            return -1;
+        i++;
+    }
+    report->row = numbers[0];
+    report->column = numbers[1];
+    return (int)i;
+}
+
+size_t cursor_reports_take(unsigned char *bytes, size_t length, CursorReport *reports, int max,
+                           int *found) {
+    *found = 0;
+    size_t out = 0;
+    size_t i = 0;
+    while (i < length) {
+        CursorReport report;
+        int taken = *found < max ? report_at(bytes + i, length - i, &report) : -1;
+        if (taken > 0) {
+            reports[(*found)++] = report;
+            i += (size_t)taken;
+            continue;
+        }
+        bytes[out++] = bytes[i++];
+    }
+    return out;
+}
+
+// Takes up to max reports out of the key queue; returns how many.
+static int queue_reports_take(CursorReport *reports, int max) {
+    unsigned char keys[DOOR_QUEUE_SIZE];
+    size_t length = door.queue_length;
+    for (size_t i = 0; i < length; i++)
+        keys[i] = (unsigned char)door_queue_peek(i);
+    int found = 0;
+    size_t kept = cursor_reports_take(keys, length, reports, max, &found);
+    if (found == 0)
+        return 0;
+    door.queue_head = 0;
+    door.queue_length = kept;
+    for (size_t i = 0; i < kept; i++)
+        door.queue[i] = keys[i];
+    return found;
+}
+
+void door_reports_strip() {
+    CursorReport late[PROBE_REPORTS];
+    if (door.reports_pending > 0)
+        door.reports_pending -= queue_reports_take(late, door.reports_pending);
+}
+
+int charset_probe(char *reason, size_t size) {
+    door_output(PROBE, sizeof PROBE - 1);
+    door_flush();
+    int64_t until = door_now_ms() + CHARSET_PROBE_WAIT_MS;
+    CursorReport reports[PROBE_REPORTS];
+    int found = 0;
+    for (;;) {
+        found += queue_reports_take(reports + found, PROBE_REPORTS - found);
+        if (found == PROBE_REPORTS || door.carrier_lost)
+            break;
+        int64_t left = until - door_now_ms();
+        if (left <= 0)
+            break;
+        door_pump(left, 0);
+    }
+    door.reports_pending = PROBE_REPORTS - found;
+    if (door.carrier_lost) {
+        snprintf(reason, size, "auto: the caller hung up");
+        return DOOR_CHARSET_CP437;
+    }
+    door_output(PROBE_ERASE, sizeof PROBE_ERASE - 1);
+    if (found < PROBE_REPORTS) {
+        snprintf(reason, size, "auto: no answer within %d ms", CHARSET_PROBE_WAIT_MS);
+        return DOOR_CHARSET_CP437;
+    }
+    if (reports[1].row != reports[0].row) {
+        snprintf(reason, size, "auto: cursor moved to another row");
+        return DOOR_CHARSET_CP437;
+    }
+    int moved = reports[1].column - reports[0].column;
+    if (moved == 0) {
+        snprintf(reason, size, "auto: cursor did not move");
+        return DOOR_CHARSET_UTF8;
+    }
+    snprintf(reason, size, "auto: cursor moved %d column%s", moved, moved == 1 ? "" : "s");
+    return DOOR_CHARSET_CP437;
+}
