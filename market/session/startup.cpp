@@ -13,6 +13,7 @@
 #include "common/market_file.h"
 #include "door/opendoor.h"
 #include "market/screens/frame.h"
+#include "market/session/options.h"
 #include "market/session/patient_open.h"
 #include "market/session/player_lookup.h"
 #include "market/session/session.h"
@@ -39,7 +40,8 @@ int parse_node_number(const char *text) {
 
 static void copy_caller_name() {
     std::memset(caller_name, 0, sizeof caller_name);
-    std::memcpy(caller_name, od_control.user_name, strnlen(od_control.user_name, NAME_SIZE - 1));
+    const char *name = market_player_name();   // the real name, or the alias with --alias
+    std::memcpy(caller_name, name, strnlen(name, NAME_SIZE - 1));
 }
 
 void door_start_session(int argc, char **argv) {
@@ -56,6 +58,7 @@ void door_start_session(int argc, char **argv) {
         door_start(parse_node_number(argv[1]), directory, handle);
     }
     copy_caller_name();
+    log_door_started();
 }
 
 // The market: the built-in companies, market.dat over them, and the day's update when the
@@ -74,7 +77,7 @@ static void load_market() {
     std::memcpy(previous_update_date, market.last_update, DATE_SIZE);
     if (rc == STOCK_SHORT) {
         report_error(0, "Error [41] - Can't read market info file (market.dat)\n\n");
-        end_session(SESSION_REFUSED);
+        end_session_because(SESSION_REFUSED, "refused: market.dat unreadable");
     }
     if (std::strncmp(market.last_update, today, DATE_SIZE) != 0) {
         put_text("Updating market information, please stand by...");
@@ -83,7 +86,7 @@ static void load_market() {
                                       DAILY_STEP_WAIT_MS);
         if (step == DAILY_BUSY || step == DAILY_UNREADABLE) {
             report_error(0, "Error [41] - Can't read market info file (market.dat)\n\n");
-            end_session(SESSION_REFUSED);
+            end_session_because(SESSION_REFUSED, "refused: market.dat busy or unreadable");
         }
         if (step == DAILY_NOT_SAVED)
             log_error("Error - Can't save market info file (market.dat).\n");
@@ -100,7 +103,7 @@ static void refuse_traded_today() {
     put_text("        Try again tomorrow.\r\n");
     put_text("\r\n");
     wait_for_enter();
-    end_session(SESSION_REFUSED);
+    end_session_because(SESSION_REFUSED, "refused: already traded today");
 }
 
 // The time controls of a remote caller. The routines show their own refusal lines; the pause
@@ -108,14 +111,14 @@ static void refuse_traded_today() {
 static void apply_time_controls() {
     int rc = time_controls("market.tim");
     if (rc == TIME_CONTROLS_DAMAGED)
-        end_session(SESSION_REFUSED);   // shown and paused by the error report
+        end_session_because(SESSION_REFUSED, "refused: market.tim damaged");   // shown, paused
     if (rc < 0) {
         sleep_seconds(5);
-        end_session(SESSION_REFUSED);
+        end_session_because(SESSION_REFUSED, "refused by the time controls");
     }
     if (daily_controls() < 0) {
         sleep_seconds(5);
-        end_session(SESSION_REFUSED);
+        end_session_because(SESSION_REFUSED, "refused by the daily limits");
     }
 }
 
@@ -178,5 +181,5 @@ void mkinit(int argc, char **argv) {
 
     show_price_changes();
     if (margin_calls())
-        end_session(SESSION_PLAYED);
+        end_session_because(SESSION_PLAYED, "wiped out by margin calls");
 }
