@@ -19,18 +19,18 @@ enum OptionName {
     OPT_HELP, OPT_VERSION, OPT_GAME_DIR, OPT_CHARSET, OPT_ALIAS, OPT_IDLE, OPT_LOG,
 };
 
-struct OptionSpec {
+struct OptionEntry {
     const char *name;
     int         id;
     int         takes_value;
 };
 
-static const OptionSpec OPTION_SPECS[] = {
+static const OptionEntry OPTION_TABLE[] = {
     {"help", OPT_HELP, 0},       {"version", OPT_VERSION, 0}, {"game-dir", OPT_GAME_DIR, 1},
     {"charset", OPT_CHARSET, 1}, {"alias", OPT_ALIAS, 0},     {"idle", OPT_IDLE, 1},
     {"log", OPT_LOG, 1},
 };
-static const int OPTION_COUNT = (int)(sizeof OPTION_SPECS / sizeof OPTION_SPECS[0]);
+static const int OPTION_COUNT = (int)(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 
 __attribute__((format(printf, 2, 3)))
 static int options_refuse(MarketOptions *options, const char *format, ...) {
@@ -43,15 +43,15 @@ static int options_refuse(MarketOptions *options, const char *format, ...) {
 
 // The option whose name is `name` (length bytes), or whose name only it begins; nullptr
 // when none or more than one begin with it.
-static const OptionSpec *options_find(const char *name, size_t length) {
-    const OptionSpec *found = nullptr;
+static const OptionEntry *options_find(const char *name, size_t length) {
+    const OptionEntry *found = nullptr;
     int matches = 0;
     for (int i = 0; i < OPTION_COUNT; i++) {
-        if (std::strncmp(OPTION_SPECS[i].name, name, length) != 0)
+        if (std::strncmp(OPTION_TABLE[i].name, name, length) != 0)
             continue;
-        if (OPTION_SPECS[i].name[length] == '\0')
-            return &OPTION_SPECS[i];
-        found = &OPTION_SPECS[i];
+        if (OPTION_TABLE[i].name[length] == '\0')
+            return &OPTION_TABLE[i];
+        found = &OPTION_TABLE[i];
         matches++;
     }
     return matches == 1 ? found : nullptr;
@@ -62,8 +62,8 @@ static int options_is_option(const char *arg) {
     return arg[0] == '-' && arg[1] != '\0' && !(arg[1] >= '0' && arg[1] <= '9');
 }
 
-static int options_set(MarketOptions *options, const OptionSpec *spec, const char *value) {
-    switch (spec->id) {
+static int options_set(MarketOptions *options, const OptionEntry *entry, const char *value) {
+    switch (entry->id) {
     case OPT_HELP:     options->help = 1; break;
     case OPT_VERSION:  options->version = 1; break;
     case OPT_ALIAS:    options->alias = 1; break;
@@ -126,22 +126,22 @@ int parse_market_options(int argc, char **argv, MarketOptions *options) {
         const char *name = arg + 2;
         const char *equals = std::strchr(name, '=');
         size_t length = equals ? (size_t)(equals - name) : std::strlen(name);
-        const OptionSpec *spec = options_find(name, length);
-        if (spec == nullptr)
+        const OptionEntry *entry = options_find(name, length);
+        if (entry == nullptr)
             return options_refuse(options, "unknown option '--%.*s'", (int)length, name);
         const char *value = "";
-        if (spec->takes_value) {
+        if (entry->takes_value) {
             if (equals) {
                 value = equals + 1;
             } else if (i + 1 < argc) {
                 value = argv[++i];
             } else {
-                return options_refuse(options, "--%s needs a value", spec->name);
+                return options_refuse(options, "--%s needs a value", entry->name);
             }
         } else if (equals) {
-            return options_refuse(options, "--%s takes no value", spec->name);
+            return options_refuse(options, "--%s takes no value", entry->name);
         }
-        if (options_set(options, spec, value) != OPTIONS_OK)
+        if (options_set(options, entry, value) != OPTIONS_OK)
             return OPTIONS_REFUSED;
     }
     return OPTIONS_OK;
