@@ -2,12 +2,15 @@
 # Sets up (or updates) a game directory for The Vantrelium Stock Exchange.
 #
 #   dist/install-game.sh DIR BUILD_DIR
+#   /usr/share/vantrelium-stock-exchange/install-game.sh DIR /usr/bin   (from the package)
 #
 # Creates DIR when it is missing, copies the programs market and timectl from BUILD_DIR into
 # it (replacing older copies: a running copy keeps the file it started from), and copies each
-# sample file (market.cfg, market.new, market.doc, the title screens, timectl.src) only when
-# DIR has no file of that name yet. A sysop's own files are never overwritten, and the game's
-# data files (market.dat, market.plr, market.tim, market.err, the bulletin) are never touched.
+# sample file (market.cfg, market.new, market.doc, the title screens, timectl.src,
+# install-xtrn.ini for Synchronet) from this script's directory only when DIR has no file
+# of that name yet. A sysop's own files are never overwritten, and the game's data files
+# (market.dat, market.plr, market.tim, market.err, market.log, the bulletin) are never
+# touched.
 set -eu
 
 usage() {
@@ -40,7 +43,8 @@ for program in market timectl; do
 done
 
 # Samples: only where the sysop has none. The data files stay private to the game.
-for sample in market.cfg market.new market.doc market.ttn market.tti market.ttc timectl.src; do
+for sample in market.cfg market.new market.doc market.ttn market.tti market.ttc timectl.src \
+              install-xtrn.ini; do
     [ -f "$dist/$sample" ] || continue
     if [ -e "$dir/$sample" ] || [ -L "$dir/$sample" ]; then
         continue

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/door_log.h"
 #include "door/charset.h"
 #include "door/door_console.h"
 #include "door/door_core.h"
@@ -39,6 +40,7 @@ static int door_is_stream_socket(int fd) {
 }
 
 [[noreturn]] static void door_start_failed(const char *what, const char *path) {
+    door_log("door start failed: %s: %s", what, path[0] ? path : ".");
     fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, what, path[0] ? path : ".");
     exit(1);
 }
@@ -60,6 +62,14 @@ static int door_read_drop_file(DropFileInfo *info) {
     if (rc == DROP_NO_NAME)
         door_start_failed("the drop file names no caller", found);
     door_set_text(od_control.user_name, sizeof od_control.user_name, info->user_name);
+    door_set_text(od_control.user_handle, sizeof od_control.user_handle, info->alias);
+    static const char *const FORMATS[] = {"by its content", "DOOR32.SYS", "DOOR.SYS",
+                                          "DORINFOn.DEF"};
+    door_log("drop file %s (%s): name \"%s\", alias \"%s\", access level %u, minutes %d, "
+             "comm type %d, handle %ld",
+             found, FORMATS[info->format >= 0 && info->format <= 3 ? info->format : 0],
+             info->user_name, info->alias, (unsigned)info->access_level, (int)info->time_left,
+             info->comm_type, (long)info->handle);
     door_set_text(od_control.bbs_name, sizeof od_control.bbs_name, info->bbs_name);
     od_control.access_level = info->access_level;
     od_control.time_left = info->time_left;
@@ -126,17 +136,26 @@ void od_init() {
         DropFileInfo info;
         door_read_drop_file(&info);
         int fd = -1;
-        if (od_control.use_socket && door_is_stream_socket(od_control.handle))
+        const char *why = "no handle given, and the drop file names no stream socket";
+        if (od_control.use_socket && door_is_stream_socket(od_control.handle)) {
             fd = od_control.handle;
-        else if (od_control.handle < 0 && info.comm_type == 2 &&
-                 door_is_stream_socket(info.handle))
+            why = "the command line's handle is a stream socket";
+        } else if (od_control.handle < 0 && info.comm_type == 2 &&
+                   door_is_stream_socket(info.handle)) {
             fd = info.handle;
+            why = "no handle given; DOOR32.SYS names this stream socket";
+        } else if (od_control.handle >= 0) {
+            why = "the command line's handle is not a stream socket";
+        }
         door_signals_install(0);
         if (fd >= 0) {
             od_control.use_socket = 1;
             od_control.handle = fd;
             door_open(DOOR_SOCKET, fd, fd, 1);
+            door_log("connection: telnet on socket %d (%s)", fd, why);
         } else {
+            door_log("connection: standard input and output, %s (%s)",
+                     isatty(STDIN_FILENO) ? "a terminal" : "not a terminal", why);
             od_control.use_socket = 0;
             door_console_raw();   // a pty from the board; pipes stay as they are
             door_open(DOOR_STDIO, STDIN_FILENO, STDOUT_FILENO, 0);
@@ -150,6 +169,7 @@ void od_init() {
         door_open(DOOR_CONSOLE, STDIN_FILENO, STDOUT_FILENO, 0);
         door.utf8 = door_locale_is_utf8();
         door_charset_start_console(door.utf8);
+        door_log("connection: the local console, %s", door.utf8 ? "UTF-8" : "code page 437");
     }
     if (!exit_registered) {
         exit_registered = 1;

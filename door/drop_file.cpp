@@ -111,14 +111,16 @@ int drop_file_parse(int format, const char *text, size_t length, DropFileInfo *i
     info->comm_type = -1;
     info->handle = -1;
     int name_line = 0, level_line = 0, minutes_line = 0, node_line = 0, bbs_line = 0;
+    int alias_line = 0;
     switch (format) {
     case DROP_DOOR32:
         name_line = 6; level_line = 8; minutes_line = 9; node_line = 11; bbs_line = 4;
+        alias_line = 7;
         info->comm_type = (int)drop_number(&lines, 1, 0, 9, -1);
         info->handle = (int32_t)drop_number(&lines, 2, -1, INT32_MAX, -1);
         break;
     case DROP_DOORSYS:
-        name_line = 10; level_line = 15; minutes_line = 19; node_line = 4;
+        name_line = 10; level_line = 15; minutes_line = 19; node_line = 4; alias_line = 36;
         break;
     case DROP_DORINFO:
         name_line = 7; level_line = 11; minutes_line = 12; bbs_line = 1;
@@ -141,6 +143,8 @@ int drop_file_parse(int format, const char *text, size_t length, DropFileInfo *i
     }
     if (bbs_line)
         drop_clean_line(&lines, bbs_line, info->bbs_name, sizeof info->bbs_name);
+    if (alias_line)
+        drop_clean_line(&lines, alias_line, info->alias, sizeof info->alias);
     info->access_level = (uint16_t)drop_number(&lines, level_line, 0, 65535, 0);
     info->time_left = (int16_t)drop_number(&lines, minutes_line, 1, 32767, 1);
     if (node_line)

@@ -2,12 +2,13 @@
 //
 // Three formats are read (line numbers from 1):
 //   DOOR32.SYS    1 comm type (0 local, 1 serial, 2 socket), 2 handle, 4 board name,
-//                 6 caller's name (7, the alias, when 6 is empty), 8 security level,
-//                 9 minutes left, 11 node
-//   DOOR.SYS      4 node, 10 caller's name, 15 security level, 19 minutes left
+//                 6 caller's name (7, the alias, when 6 is empty), 7 alias,
+//                 8 security level, 9 minutes left, 11 node
+//   DOOR.SYS      4 node, 10 caller's name, 15 security level, 19 minutes left,
+//                 36 alias (the 52-line form)
 //   DORINFOn.DEF  1 board name, 7 and 8 first and last name, 11 security level,
 //                 12 minutes left
-// Lines may end in CR LF or LF. The name loses every byte below 32 and byte 127 (it reaches
+// Lines may end in CR LF or LF. The name (and the alias) loses every byte below 32 and byte 127 (it reaches
 // log files, the bulletin and other callers' screens), its outer blanks, and everything
 // past 31 characters. Minutes are clamped to 1..32767, security levels to 0..65535.
 #pragma once
@@ -36,6 +37,7 @@ constexpr int DROP_NAME_MAX = 31;     // characters of the caller's name kept
 struct DropFileInfo {
     int      format;                      // DropFileFormat
     char     user_name[DOOR_NAME_SIZE];   // cleaned as above, 31 characters at most
+    char     alias[DOOR_NAME_SIZE];       // cleaned the same way; "" when the file has none
     uint16_t access_level;
     int16_t  time_left;                   // minutes, 1..32767
     int16_t  node;                        // 0 when the file does not say

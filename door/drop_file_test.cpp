@@ -99,6 +99,32 @@ TEST_F(DropFile, ReadsTheThreeFormats) {
     }
 }
 
+// The caller's alias or handle: DOOR32.SYS line 7, DOOR.SYS line 36 (only the 52-line form
+// has it); DORINFO has none.
+TEST_F(DropFile, TheAliasComesFromDoor32Line7AndDoorSysLine36) {
+    std::string door_sys_52 = door_sys();
+    size_t at = 0;
+    for (int line = 1; line < 36; line++)
+        at = door_sys_52.find("\r\n", at) + 2;
+    door_sys_52.replace(at, door_sys_52.find("\r\n", at) - at, " Amazing\x07 Grace ");
+    std::string door_sys_short = door_sys().substr(0, door_sys().find("0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"));
+    const struct {
+        int format;
+        std::string text;
+        const char *alias;
+    } cases[] = {
+        {DROP_DOOR32, DOOR32, "ada"},
+        {DROP_DOORSYS, door_sys_52, "Amazing Grace"},
+        {DROP_DOORSYS, door_sys_short, ""},
+        {DROP_DORINFO, DORINFO, ""},
+    };
+    for (const auto &c : cases) {
+        DropFileInfo info;
+        ASSERT_EQ(DROP_OK, drop_file_parse(c.format, c.text.data(), c.text.size(), &info));
+        EXPECT_STREQ(c.alias, info.alias) << c.text;
+    }
+}
+
 TEST_F(DropFile, Door32GivesTheConnection) {
     DropFileInfo info;
     ASSERT_EQ(DROP_OK, drop_file_parse(DROP_DOOR32, DOOR32.data(), DOOR32.size(), &info));

@@ -69,6 +69,8 @@ struct DoorControl {
     int16_t  remote;              // 0 local console session; non-zero remote caller
     int32_t  handle;              // connection descriptor from the command line, -1 none
     char     user_name[DOOR_NAME_SIZE];  // caller's name, printable characters only
+    char     user_handle[DOOR_NAME_SIZE];// caller's alias from the drop file, cleaned the
+                                         // same way; "" when it gives none
     uint16_t access_level;        // board security level
     int16_t  time_left;           // minutes; the game may lower it after od_init
     int16_t  node;                // board node number
@@ -97,6 +99,9 @@ struct DoorInputEvent {
 // and it is a stream socket; with no handle given (-1), a stream socket named by
 // DOOR32.SYS; otherwise standard input and output. A missing or unreadable drop file, or
 // one that names no caller, prints one line to standard error and exits with status 1.
+// user_handle is the drop file's alias (DOOR32.SYS line 7, DOOR.SYS line 36). The door log
+// (common/door_log.h) gets the drop file read with its fields, the connection chosen and
+// why, and a failed start's line.
 //
 // Local (otherwise): the console. user_name is the passwd entry's full name (the GECOS
 // field up to its first comma), else the login name, else "Sysop"; access_level

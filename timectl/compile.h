@@ -57,4 +57,6 @@ int compile_line(Compiler *compiler, const char *line);
 int compile_source(FILE *source, Compiler *compiler);
 
 // The whole program: banner, arguments, compile, write. Returns the exit status (0 or 1).
+// Only "timectl --help" and "timectl --version" print usage or version (no banner) and
+// return 0.
 int timectl_main(int argc, char **argv);

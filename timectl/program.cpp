@@ -1,8 +1,10 @@
 // The timectl program: banner, arguments, the two files, and the one message of a failure.
 #include <cstdio>
+#include <cstring>
 
 #include "common/records.h"
 #include "common/time_controls_file.h"
+#include "common/version.h"
 #include "timectl/compile.h"
 
 static void program_banner() {
@@ -37,7 +39,37 @@ static void program_compile_message(int rc, int line) {
     }
 }
 
+// timectl --help and timectl --version, the only command lines of their own: any other
+// line (also with more arguments) is a compile as it always was.
+static int program_info(int argc, char **argv) {
+    if (argc != 2)
+        return -1;
+    if (strcmp(argv[1], "--help") == 0) {
+        fputs("Usage: timectl SOURCE DESTINATION\n"
+              "Compiles the time controls written in SOURCE (start from timectl.src) into the\n"
+              "record DESTINATION, the game directory's market.tim, which market reads at the\n"
+              "start of every remote session.\n"
+              "\n"
+              "  --help     show this help and exit\n"
+              "  --version  show the version and exit\n"
+              "\n"
+              "Exit status: 0 after a complete write; 1 after an error, which leaves DESTINATION\n"
+              "empty (an empty market.tim refuses every remote caller until it is compiled\n"
+              "again).\n",
+              stdout);
+        return 0;
+    }
+    if (strcmp(argv[1], "--version") == 0) {
+        printf("timectl (The Vantrelium Stock Exchange) %s\n", VTX_VERSION);
+        return 0;
+    }
+    return -1;
+}
+
 int timectl_main(int argc, char **argv) {
+    int info = program_info(argc, argv);
+    if (info >= 0)
+        return info;
     program_banner();
     Compiler compiler;
     compiler_begin(&compiler);

@@ -1,6 +1,8 @@
 // The built timectl program, run as the sysop runs it.
 #include <gtest/gtest.h>
 
+#include "common/version.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -216,6 +218,22 @@ TEST_F(TimectlProgram, FailuresShowOneMessageAndExitOne) {
     }
     EXPECT_EQ("<missing>", read_all(at("out1")));
     EXPECT_EQ("<missing>", read_all(at("out2")));
+}
+
+TEST_F(TimectlProgram, HelpAndVersionAloneAreNoCompile) {
+    ProgramRun help = run_timectl({"--help"});
+    EXPECT_EQ(0, help.status);
+    EXPECT_EQ(0u, help.out.find("Usage: timectl SOURCE DESTINATION\n")) << help.out;
+    ProgramRun version = run_timectl({"--version"});
+    EXPECT_EQ(0, version.status);
+    EXPECT_EQ("timectl (The Vantrelium Stock Exchange) " VTX_VERSION "\n", version.out);
+    // with another argument they are file names, as every such line always was
+    ProgramRun compile = run_timectl({"--help", at("out9")});
+    EXPECT_EQ(1, compile.status);
+    expect_output(compile.out, "Fatal error - Can't locate source file\r\n");
+    ProgramRun unknown = run_timectl({"--bogus"});
+    EXPECT_EQ(1, unknown.status);
+    expect_output(unknown.out, "Fatal error - Illegal number of parameters\r\n");
 }
 
 TEST_F(TimectlProgram, ErrorEmptiesAnEarlierDestination) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/door_log.h"
 #include "common/file_access.h"
 #include "market/session/session.h"
 #include "market/terminal/terminal.h"
@@ -12,8 +13,10 @@
 static const int LOG_MESSAGE_SIZE = 1024;
 static const int SHOWN_LIMIT      = 79;    // the prompt line holds 79 characters
 
-// Entry head "today   name\n", then the message as it is (no line end added).
+// Entry head "today   name\n", then the message as it is (no line end added). The door log
+// gets the same message as one line of its own, also when market.err cannot be opened.
 static void error_log_append(const char *message) {
+    door_log("market.err: %s", message);
     FileHandle file;
     file_init(&file, "market.err");
     if (file_open(&file, FILE_APPEND, 0, 1) != 0)

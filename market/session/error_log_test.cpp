@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "common/door_log.h"
 #include "door/door_test_io.h"
 #include "door/opendoor.h"
 #include "market/session/session.h"
@@ -69,6 +71,27 @@ TEST_F(ErrorLog, LogErrorNeverPausesOrShows) {
     EXPECT_EQ("", door_test_output());
     EXPECT_EQ("Mar 05 2005   \nError - Can't save player file (market.plr).\n",
               read_whole_file("market.err"));
+}
+
+TEST_F(ErrorLog, EveryEntryIsAlsoOneLineOfTheDoorLog) {
+    door_log_open(nullptr, 2);
+    std::strcpy(player.name, "JOHN");
+    report_error(0, "->Editor entered...");
+    log_error("Error [41] - Can't read market info file (market.dat)\n\n");
+    door_log_close();
+    EXPECT_EQ("Mar 05 2005   JOHN\n->Editor entered..."
+              "Mar 05 2005   JOHN\nError [41] - Can't read market info file (market.dat)\n\n",
+              read_whole_file("market.err"));
+    std::string log = read_whole_file("market.log");
+    size_t first = log.find(" node 2 pid ");
+    size_t second = log.find(" node 2 pid ", first + 1);
+    ASSERT_NE(std::string::npos, second) << log;
+    EXPECT_NE(std::string::npos, log.find(" market.err: ->Editor entered...\n", first)) << log;
+    EXPECT_NE(std::string::npos,
+              log.find(" market.err: Error [41] - Can't read market info file (market.dat)\n",
+                       second))
+        << log;
+    EXPECT_EQ(2, std::count(log.begin(), log.end(), '\n'));
 }
 
 }  // namespace

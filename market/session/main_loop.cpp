@@ -7,6 +7,7 @@
 #include "market/screens/company_profile.h"
 #include "market/screens/frame.h"
 #include "market/session/main_loop.h"
+#include "market/session/options.h"
 #include "market/session/session.h"
 #include "market/terminal/cursor_track.h"
 #include "market/terminal/terminal.h"
@@ -95,7 +96,7 @@ void ask_editor_password() {
         password_attempts++;
         if (password_attempts >= PASSWORD_TRIES) {
             show_error("Too many attempts, aborting game!");
-            end_session(SESSION_PLAYED);
+            end_session_because(SESSION_PLAYED, "three wrong editor passwords");
         }
     } else {
         if (is_remote())
@@ -153,7 +154,7 @@ static void run_main_item(int item) {
         break;
     case ITEM_EXIT:
         if (ask_yes_no("Sure you want to quit (Y/[N]): ", 0))
-            end_session(SESSION_PLAYED);
+            end_session_because(SESSION_PLAYED, "quit");
         show_cash_line();
         break;
     default:
@@ -242,7 +243,9 @@ static void run_main_item(int item) {
 int market_main(int argc, char **argv) {
     note_session_start();
     set_default_config();
-    mkinit(argc, argv);
+    char *args[MARKET_POSITIONAL_MAX + 1];
+    int count = market_command_line(argc, argv, args);
+    mkinit(count, args);
     draw_main_screen();
     main_command_loop();
 }

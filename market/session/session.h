@@ -33,8 +33,12 @@ enum SessionStatus {
     SESSION_REFUSED = 1,   // saves nothing
 };
 
-// Ends the session and the process with the status as exit code. Never returns.
+// Ends the session and the process with the status as exit code. Never returns. Its last
+// act logs the end to the door log: the status, how (as given to end_session_because, else
+// the session event that ended it), and the minutes used.
 [[noreturn]] void end_session(int status);
+// end_session, with how it ended in a few words for the door log ("quit", "refused: ...").
+[[noreturn]] void end_session_because(int status, const char *how);
 
 // --- configuration (market.cfg)
 constexpr int CONFIG_VALUE_SIZE = 80;

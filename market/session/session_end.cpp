@@ -7,6 +7,7 @@
 #include "door/opendoor.h"
 #include "market/session/session.h"
 #include "market/session/session_end.h"
+#include "market/session/session_end_log.h"
 #include "market/session/shared_data.h"
 #include "market/terminal/terminal.h"
 
@@ -48,9 +49,13 @@ static void finish_played_session() {
 
 void end_session(int status) {
     static int ending = 0;
-    if (ending)
+    static const char *how;   // taken at once: the goodbye's own waits change nothing
+    if (ending) {
+        log_session_end(status, how);
         std::exit(status);   // called again from within the end: leave at once
+    }
     ending = 1;
+    how = session_end_how();
 
     if (status == SESSION_PLAYED)
         finish_played_session();
@@ -64,5 +69,6 @@ void end_session(int status) {
         put_text("\r\n");
     }
     od_exit_session();
+    log_session_end(status, how);
     std::exit(status);
 }

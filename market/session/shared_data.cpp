@@ -8,6 +8,7 @@
 
 #include "common/data_lock.h"
 #include "common/dates.h"
+#include "common/door_log.h"
 #include "common/journal.h"
 #include "common/market_file.h"
 #include "common/market_merge.h"
@@ -348,6 +349,13 @@ static void log_failure(int failed) {
         log_error("Error - Can't save player file (market.plr).\n");
 }
 
+// What was saved, for the door log.
+static const char *saved_parts() {
+    return market_loaded && player_loaded ? "market.dat and market.plr"
+           : market_loaded              ? "market.dat"
+                                        : "market.plr";
+}
+
 static int save(int trade_kind, int security, int company, int32_t *quantity) {
     DataLock lock;
     data_lock_init(&lock);
@@ -358,6 +366,15 @@ static int save(int trade_kind, int security, int company, int32_t *quantity) {
     else
         failed = save_locked(trade_kind, security, company, quantity);
     data_lock_release(&lock);
+    const char *what = trade_kind >= 0 ? "trade" : "session end";
+    if (failed == 0)
+        door_log("save (%s): %s saved", what, saved_parts());
+    else
+        door_log("save (%s): FAILED%s", what,
+                 taken == DATA_LOCK_TIMEOUT  ? ": the lock was held past the deadline"
+                 : taken == DATA_LOCK_JOURNAL ? ": a change left unfinished could not be finished"
+                 : taken != DATA_LOCK_OK      ? ": market.lck could not be locked"
+                                              : "");
     log_failure(failed);
     return failed;
 }

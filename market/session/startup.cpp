@@ -10,11 +10,13 @@
 #include "common/daily_step.h"
 #include "common/data_lock.h"
 #include "common/dates.h"
+#include "common/door_log.h"
 #include "common/default_market.h"
 #include "common/market_file.h"
 #include "common/market_store.h"
 #include "door/opendoor.h"
 #include "market/screens/frame.h"
+#include "market/session/options.h"
 #include "market/session/patient_open.h"
 #include "market/session/player_lookup.h"
 #include "market/session/shared_data.h"
@@ -43,7 +45,8 @@ int parse_node_number(const char *text) {
 
 static void copy_caller_name() {
     std::memset(caller_name, 0, sizeof caller_name);
-    std::memcpy(caller_name, od_control.user_name, strnlen(od_control.user_name, NAME_SIZE - 1));
+    const char *name = market_player_name();   // the real name, or the alias with --alias
+    std::memcpy(caller_name, name, strnlen(name, NAME_SIZE - 1));
 }
 
 void door_start_session(int argc, char **argv) {
@@ -60,12 +63,13 @@ void door_start_session(int argc, char **argv) {
         door_start(parse_node_number(argv[1]), directory, handle);
     }
     copy_caller_name();
+    log_door_started();
 }
 
 // Error [41]: the market cannot be had, and the caller is sent away.
-[[noreturn]] static void refuse_unreadable_market() {
+[[noreturn]] static void refuse_unreadable_market(const char *why) {
     report_error(0, "Error [41] - Can't read market info file (market.dat)\n\n");
-    end_session(SESSION_REFUSED);
+    end_session_because(SESSION_REFUSED, why);
 }
 
 // Whether the market is today's is decided under the data lock only: a copy running the
@@ -84,14 +88,14 @@ static int take_current_market() {
     data_lock_init(&lock);
     int taken = data_lock_take(&lock, DATA_SHARED, DATA_LOCK_START_WAIT_MS);
     if (taken == DATA_LOCK_TIMEOUT || taken == DATA_LOCK_FAILED)
-        refuse_unreadable_market();
+        refuse_unreadable_market("refused: market.dat busy");
     set_default_market();
     int rc = market_store_read(bytes, &market);
     if (rc == MARKET_STORE_OK)
         shared_data_note_market_read();
     data_lock_release(&lock);
     if (rc == MARKET_STORE_SHORT)
-        refuse_unreadable_market();
+        refuse_unreadable_market("refused: market.dat unreadable");
     return rc == MARKET_STORE_OK && std::strncmp(market.last_update, today, DATE_SIZE) == 0;
 }
 
@@ -106,8 +110,15 @@ void load_market() {
         int step = daily_step_waiting(today, update_market_on, previous_update_date,
                                       DAILY_STEP_WAIT_MS);
         if (step == DAILY_BUSY || step == DAILY_UNREADABLE)
-            refuse_unreadable_market();
+            refuse_unreadable_market("refused: market.dat busy or unreadable");
         shared_data_note_market_read();
+        static const char *const outcomes[] = {"moved; market.dat and market.plr saved",
+                                               "already moved by another copy",
+                                               "the first market made and saved"};
+        if (step >= DAILY_STEPPED && step <= DAILY_FRESH)
+            door_log("daily step: %s", outcomes[step]);
+        else
+            door_log("daily step: FAILED (%d): neither file changed", step);
         if (step == DAILY_NOT_SAVED)
             log_error("Error - Can't save market info file (market.dat).\n");
         if (step == DAILY_PLAYERS_NOT_SAVED)
@@ -132,7 +143,7 @@ static void refuse_traded_today() {
     show_prompt("Press [ENTER] to continue...");
     input_line(line_buffer);
     check_input_event(line_buffer);
-    end_session(SESSION_REFUSED);
+    end_session_because(SESSION_REFUSED, "refused: already traded today");
 }
 
 // The time controls of a remote caller. The routines show their own refusal lines; the pause
@@ -140,14 +151,14 @@ static void refuse_traded_today() {
 static void apply_time_controls() {
     int rc = time_controls("market.tim");
     if (rc == TIME_CONTROLS_DAMAGED)
-        end_session(SESSION_REFUSED);   // shown and paused by the error report
+        end_session_because(SESSION_REFUSED, "refused: market.tim damaged");   // shown, paused
     if (rc < 0) {
         sleep_seconds(5);
-        end_session(SESSION_REFUSED);
+        end_session_because(SESSION_REFUSED, "refused by the time controls");
     }
     if (daily_controls() < 0) {
         sleep_seconds(5);
-        end_session(SESSION_REFUSED);
+        end_session_because(SESSION_REFUSED, "refused by the daily limits");
     }
 }
 
@@ -211,5 +222,5 @@ void mkinit(int argc, char **argv) {
 
     show_price_changes();
     if (margin_calls())
-        end_session(SESSION_PLAYED);
+        end_session_because(SESSION_PLAYED, "wiped out by margin calls");
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/door_log.h"
 #include "common/file_access.h"
 #include "door/opendoor.h"
 #include "market/terminal/cursor_track.h"
@@ -30,13 +31,25 @@ static unsigned char *pending() {
 
 // Key bytes 128-255 read as a signed byte, so that the event bytes 255..252 are -1..-4
 // whatever the signedness of char.
+static int ending_event;   // see last_ending_event
+
 static int signed_key(int byte) {
     byte &= 0xff;
-    return byte >= 128 ? byte - 256 : byte;
+    int key = byte >= 128 ? byte - 256 : byte;
+    if (key == KEY_NO_CARRIER || key == KEY_NOT_ACTIVE || key == KEY_TIMEOUT)
+        ending_event = key;
+    return key;
+}
+
+int last_ending_event() {
+    return ending_event;
 }
 
 static int carrier_gone() {
-    return !od_control.carrier_check_off && !od_carrier();
+    int gone = !od_control.carrier_check_off && !od_carrier();
+    if (gone)
+        ending_event = KEY_NO_CARRIER;
+    return gone;
 }
 
 // --- output
@@ -276,6 +289,7 @@ int door_start(int node, const char *directory, const char *handle) {
             // A cut path would name some other place: refuse it as a start without a drop file.
             fprintf(stderr, "%s: drop-file path too long: %.60s...\n", program_invocation_short_name,
                     directory);
+            door_log("door start failed: drop-file path too long: %.60s...", directory);
             exit(1);
         }
         memcpy(od_control.drop_file_path, directory, length + 1);

@@ -46,6 +46,10 @@ int get_key();                   // next raw key, signed; -1 at once when the ca
 int key_waiting();               // 1 when a key is parked in the one-key buffer; parks -1 when
                                  // the carrier is gone (with carrier checks on)
 
+// The last session event a reader returned that ends a session (KEY_NO_CARRIER,
+// KEY_NOT_ACTIVE, KEY_TIMEOUT), or 0 while there was none.
+int last_ending_event();
+
 // Parks a session event key (-1 to -4) that a routine read but cannot handle, so the next
 // read sees it. Anything else is dropped.
 void put_back_event(int key);

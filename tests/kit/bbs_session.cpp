@@ -233,8 +233,19 @@ int BbsSession::start() {
         args.push_back(drop_dir_argument());
         if (!options_.handle_arg.empty()) args.push_back(options_.handle_arg);
         else if (options_.transport == Transport::TELNET) args.push_back(std::to_string(server_fd));
-    } else if (options_.command_line == CommandLine::CUSTOM) {
         for (const std::string &a : options_.args) args.push_back(a);
+    } else if (options_.command_line == CommandLine::CUSTOM) {
+        const std::pair<std::string, std::string> fields[] = {
+            {"{node}", std::to_string(options_.caller.node)},
+            {"{dropdir}", drop_dir_argument()},
+            {"{handle}", std::to_string(server_fd)},
+        };
+        for (std::string a : options_.args) {
+            for (const auto &f : fields)
+                for (size_t at; (at = a.find(f.first)) != std::string::npos;)
+                    a.replace(at, f.first.size(), f.second);
+            args.push_back(a);
+        }
     }
     std::vector<std::string> env = program_environment(options_);
     std::vector<char *> argv, envp;

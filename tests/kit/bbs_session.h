@@ -27,10 +27,13 @@
 //           the program's controlling terminal, so closing it (hang_up) sends it SIGHUP.
 //   PIPES   stdin and stdout on pipes; stderr captured apart.
 // Command lines:
-//   BOARD   PROGRAM NODE DIR [HANDLE]: HANDLE is the socket's number over TELNET and left
-//           out otherwise, unless handle_arg gives a text to pass instead.
+//   BOARD   PROGRAM NODE DIR [HANDLE] [args...]: HANDLE is the socket's number over TELNET
+//           and left out otherwise, unless handle_arg gives a text to pass instead; args
+//           (options) follow.
 //   LOCAL   PROGRAM alone (the sysop's console): use PTY or PIPES.
-//   CUSTOM  PROGRAM followed by args.
+//   CUSTOM  PROGRAM followed by args, in which "{node}", "{dropdir}" and "{handle}" stand for
+//           the node number, the drop-file directory argument and the socket's number, as a
+//           board's command-line fields do.
 // The program runs in game_dir, in a session and process group of its own, with the test
 // process's environment minus LANG, LC_ALL and LC_CTYPE, plus LANG=lang when given, plus env.
 //
@@ -85,7 +88,7 @@ struct SessionOptions {
     std::string program;                  // path; empty = the door probe
     Transport transport = Transport::TELNET;
     CommandLine command_line = CommandLine::BOARD;
-    std::vector<std::string> args;        // CUSTOM: the arguments after the program
+    std::vector<std::string> args;        // CUSTOM: the arguments; BOARD: options after HANDLE
     std::string handle_arg;               // BOARD: the HANDLE text to pass instead (see above)
     DirArg dir_arg = DirArg::SLASH;
     std::string game_dir;                 // working directory; "" = a fresh one, removed after

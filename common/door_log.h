@@ -1,0 +1,36 @@
+// The door log: one line for each thing the door saw and did (its start, the drop file and
+// the connection, every logged error, every save, the end), for the sysop who has to find
+// out afterwards what happened on a node. Nothing in it ever reaches the caller: no screen
+// output, no standard error. It holds no password and nothing the caller typed.
+//
+// Line format (local time):
+//   2026-12-22 11:10:25 node 3 pid 4242 text
+// Each line is written with one write() on a descriptor opened O_APPEND, so lines of
+// several nodes follow each other whole and never mix. Control characters in the text
+// become blanks; a line is cut at DOOR_LOG_LINE_MAX bytes.
+//
+// Rotation: when a line would take the file past the size limit, the file is renamed once
+// to "<path>.1" (replacing an older one) and a fresh file started. Nodes that rotate at the
+// same moment agree under an exclusive lock on the old file: only the first renames, the
+// others find the path already names another file and write there.
+#pragma once
+
+#include <sys/types.h>
+
+constexpr int   DOOR_LOG_LINE_MAX   = 1024;                // bytes of one line, "\n" included
+constexpr off_t DOOR_LOG_SIZE_LIMIT = 1024 * 1024;         // bytes before market.log rotates
+
+// Starts logging to path (nullptr: "market.log", which is the game directory's once the
+// program runs there) for the node (0: the local console). Opens nothing yet: each line
+// opens, appends and closes, so a log rotated by another node is never written behind.
+void door_log_open(const char *path, int node);
+
+// Appends one whole line. Does nothing before door_log_open and when the file cannot be
+// opened or written (a door log never stops a session).
+void door_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Stops logging (door_log does nothing until the next door_log_open).
+void door_log_close();
+
+// The size limit for this process (tests use small ones); DOOR_LOG_SIZE_LIMIT until set.
+void door_log_set_size_limit(off_t bytes);
