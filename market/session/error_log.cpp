@@ -5,6 +5,7 @@
 
 #include "common/door_log.h"
 #include "common/file_access.h"
+#include "market/session/patient_open.h"
 #include "market/session/session.h"
 #include "market/terminal/terminal.h"
 
@@ -19,7 +20,8 @@ static void error_log_append(const char *message) {
     door_log("market.err: %s", message);
     FileHandle file;
     file_init(&file, "market.err");
-    if (file_open(&file, FILE_APPEND, 0, 1) != 0)
+    // Copies on other lines append too: wait for one that holds the file for a moment.
+    if (file_open_patiently(&file, FILE_APPEND, 0, 1) != 0)
         return;
     std::fprintf(file.stream, "%.*s   %.*s\n", DATE_SIZE - 1, today, NAME_SIZE - 1, player.name);
     std::fputs(message, file.stream);
