@@ -9,7 +9,7 @@ BUILD ?= build
 ASAN  ?= build-asan
 
 DEB_PACKAGES = cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-               libvterm-dev faketime telnet
+               libvterm-dev faketime telnet man-db
 
 .PHONY: all build test deps play clean bench
 

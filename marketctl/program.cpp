@@ -199,6 +199,17 @@ int marketctl_main(int argc, char **argv) {
     }
     if (name == "backup" && options.target.empty())
         return usage_error("backup needs a directory");
+    // Folders named on the command line are where the sysop stands, not in the game directory.
+    if (!dir.empty()) {
+        char here[4096];
+        if (getcwd(here, sizeof here) == nullptr) {
+            fprintf(stderr, "marketctl: the working directory cannot be named: %s\n", strerror(errno));
+            return 1;
+        }
+        for (std::string *path : {&options.target, &options.backup_dir})
+            if (!path->empty() && (*path)[0] != '/')
+                *path = std::string(here) + "/" + *path;
+    }
     if (!dir.empty() && chdir(dir.c_str()) != 0) {
         fprintf(stderr, "marketctl: %s: %s\n", dir.c_str(), strerror(errno));
         return 1;
