@@ -10,6 +10,9 @@
 #define ESC "\x1b"
 
 std::vector<int> rank_records(const std::vector<Player> &records, int count) {
+    // More places than records rank the same way: every candidate finds one.
+    if ((size_t)count > records.size())
+        count = records.empty() ? 1 : (int)records.size();
     std::vector<int32_t> worth((size_t)count), position((size_t)count);
     ranking_clear(worth.data(), position.data(), count);
     for (size_t i = 0; i < records.size(); i++)
