@@ -48,14 +48,19 @@ static std::string padded(const std::string &utf8, int width) {
     return have >= width ? utf8 : utf8 + std::string((size_t)(width - have), ' ');
 }
 
-// "T O P   1 0   T Y C O O N S": the title's letters spaced out.
+// "T O P   1 0   T Y C O O N S": letters one blank apart, words three.
 static std::string spaced(const std::string &text) {
     std::string out;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (i > 0)
-            out += text[i] == ' ' || text[i - 1] == ' ' ? "  " : " ";
-        if (text[i] != ' ')
-            out += text[i];
+    bool word_break = false;
+    for (char c : text) {
+        if (c == ' ') {
+            word_break = true;
+            continue;
+        }
+        if (!out.empty())
+            out += word_break ? "   " : " ";
+        out += c;
+        word_break = false;
     }
     return out;
 }
