@@ -18,8 +18,10 @@ TEST_PACKAGES  = pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-
 # What gets installed: one line each for a further program or manual page.
 PROGRAMS  = market
 PROGRAMS += timectl
+PROGRAMS += marketctl
 MANPAGES  = man/market.6
 MANPAGES += man/timectl.8
+MANPAGES += man/marketctl.8
 SAMPLES   = market.cfg market.new market.doc market.ttn market.tti market.ttc timectl.src \
             install-xtrn.ini install-game.sh
 

@@ -374,6 +374,27 @@ int journal_pending() {
     return lstat(JOURNAL_PATH, &status) == 0 && (status.st_size > 0 || !S_ISREG(status.st_mode));
 }
 
+int journal_state() {
+    struct stat named;
+    if (lstat(JOURNAL_PATH, &named) != 0)
+        return errno == ENOENT ? JOURNAL_EMPTY : JOURNAL_UNREADABLE;
+    if (!S_ISREG(named.st_mode))
+        return JOURNAL_UNREADABLE;
+    if (named.st_size == 0)
+        return JOURNAL_EMPTY;
+    if (named.st_size > JOURNAL_CAPACITY)
+        return JOURNAL_NOT_WHOLE;
+    int fd = open(JOURNAL_PATH, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return JOURNAL_UNREADABLE;
+    int64_t got = read_all(fd, journal_bytes, named.st_size, 0);
+    close(fd);
+    if (got < 0)
+        return JOURNAL_UNREADABLE;
+    JournalChange change;
+    return decode(journal_bytes, got, &change) == 0 ? JOURNAL_WHOLE : JOURNAL_NOT_WHOLE;
+}
+
 int journal_finish() {
     int created = 0;
     struct stat named;

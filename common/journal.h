@@ -64,6 +64,17 @@ int journal_commit(const JournalChange *change);
 // 1 when market.jnl holds anything (a change may be unfinished), else 0.
 int journal_pending();
 
+enum JournalState {
+    JOURNAL_EMPTY      =  0,   // nothing left unfinished
+    JOURNAL_WHOLE      =  1,   // a whole change: journal_finish applies it
+    JOURNAL_NOT_WHOLE  =  2,   // cut short or damaged: journal_finish throws it away
+    JOURNAL_UNREADABLE = -1,   // market.jnl is not a regular file, or could not be read
+};
+
+// What market.jnl holds, read without changing anything. For the sysop's tool, which reports
+// an unfinished change before finishing it; market.lck must be held (shared is enough).
+int journal_state();
+
 // Applies a whole journal left behind, or throws away one that is not whole, and empties
 // it. 0 when nothing is left to do, -1 when applying failed (the journal stays).
 int journal_finish();

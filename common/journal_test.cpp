@@ -81,6 +81,7 @@ TEST(Journal, ACopyKilledAtAnyStepLeavesTheChangeWholeOrNotAtAll) {
         });
         ASSERT_EQ(-1, rc) << "step " << kill_at;   // killed
         EXPECT_EQ(1, journal_pending()) << "step " << kill_at;
+        EXPECT_EQ(JOURNAL_WHOLE, journal_state()) << "step " << kill_at;
         DataLock lock;
         data_lock_init(&lock);
         ASSERT_EQ(DATA_LOCK_OK, data_lock_take(&lock, DATA_SHARED, 1000));
@@ -108,6 +109,8 @@ TEST(Journal, AJournalThatIsNotWholeIsThrownAway) {
     for (size_t cut : {(size_t)10, whole.size() / 2, whole.size() - 1}) {
         std::vector<unsigned char> part(whole.begin(), whole.begin() + (long)cut);
         put_file("market.jnl", part);
+        EXPECT_EQ(JOURNAL_NOT_WHOLE, journal_state()) << cut;
+        EXPECT_TRUE(c.untouched()) << cut;   // reading it changes nothing
         EXPECT_EQ(0, journal_finish()) << cut;
         EXPECT_TRUE(c.untouched()) << cut;
         EXPECT_EQ(0, journal_pending()) << cut;
@@ -115,8 +118,14 @@ TEST(Journal, AJournalThatIsNotWholeIsThrownAway) {
     std::vector<unsigned char> damaged = whole;
     damaged[whole.size() / 2] ^= 0x40;
     put_file("market.jnl", damaged);
+    EXPECT_EQ(JOURNAL_NOT_WHOLE, journal_state());
     EXPECT_EQ(0, journal_finish());
     EXPECT_TRUE(c.untouched());
+    EXPECT_EQ(JOURNAL_EMPTY, journal_state());
+    ASSERT_EQ(0, unlink("market.jnl"));
+    EXPECT_EQ(JOURNAL_EMPTY, journal_state());
+    ASSERT_EQ(0, mkdir("market.jnl", 0700));
+    EXPECT_EQ(JOURNAL_UNREADABLE, journal_state());
 }
 
 // A full disk, played by a file-size limit: first with no room even for the journal, then

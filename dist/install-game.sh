@@ -4,7 +4,7 @@
 #   dist/install-game.sh DIR BUILD_DIR
 #   /usr/share/vantrelium-stock-exchange/install-game.sh DIR /usr/bin   (from the package)
 #
-# Creates DIR when it is missing, copies the programs market and timectl from BUILD_DIR into
+# Creates DIR when it is missing, copies the programs market, timectl and marketctl from BUILD_DIR into
 # it (replacing older copies: a running copy keeps the file it started from), and copies each
 # sample file (market.cfg, market.new, market.doc, the title screens, timectl.src,
 # install-xtrn.ini for Synchronet) from this script's directory only when DIR has no file
@@ -25,7 +25,7 @@ build=$2
 
 dist=$(cd "$(dirname "$0")" && pwd)
 
-for program in market timectl; do
+for program in market timectl marketctl; do
     if [ ! -f "$build/$program" ] || [ ! -x "$build/$program" ]; then
         echo "$0: $build/$program not found: build the game first" >&2
         exit 1
@@ -35,7 +35,7 @@ done
 mkdir -p -- "$dir"
 
 # Programs: copied beside the old one, then renamed over it in one step.
-for program in market timectl; do
+for program in market timectl marketctl; do
     rm -f -- "$dir/.$program.new"
     cp -- "$build/$program" "$dir/.$program.new"
     chmod 755 -- "$dir/.$program.new"

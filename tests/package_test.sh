@@ -26,7 +26,9 @@ deb=$tmp/out/vantrelium-stock-exchange_${version}_$(dpkg --print-architecture).d
 dpkg-deb -c "$deb" >"$tmp/listing"
 share=./usr/share/vantrelium-stock-exchange
 for entry in "-rwxr-xr-x ./usr/bin/market" "-rwxr-xr-x ./usr/bin/timectl" \
+             "-rwxr-xr-x ./usr/bin/marketctl" \
              "-rw-r--r-- ./usr/share/man/man6/market.6" "-rw-r--r-- ./usr/share/man/man8/timectl.8" \
+             "-rw-r--r-- ./usr/share/man/man8/marketctl.8" \
              "-rwxr-xr-x $share/install-game.sh" "-rw-r--r-- $share/install-xtrn.ini" \
              "-rw-r--r-- $share/market.cfg" "-rw-r--r-- $share/market.doc" \
              "-rw-r--r-- $share/market.new" "-rw-r--r-- $share/market.ttn" \
@@ -52,11 +54,12 @@ LANG=C MANWIDTH=80 man -l "$root/usr/share/man/man6/market.6" | grep -q -- '--al
 # a game directory laid out from the package's files, then used
 game=$tmp/game
 "$root/usr/share/vantrelium-stock-exchange/install-game.sh" "$game" "$root/usr/bin" >/dev/null
-for f in market timectl market.cfg market.doc market.new market.ttn market.tti market.ttc \
+for f in market timectl marketctl market.cfg market.doc market.new market.ttn market.tti market.ttc \
          timectl.src install-xtrn.ini; do
     [ -f "$game/$f" ] || fail "the game directory lacks $f"
 done
 [ "$(stat -c %a "$game/market.cfg")" = 600 ] || fail "market.cfg is not private"
 (cd "$game" && ./timectl timectl.src market.tim >/dev/null) || fail "timectl in the game directory"
 [ "$(stat -c %s "$game/market.tim")" = 232 ] || fail "market.tim is not a whole record"
+(cd "$game" && ./marketctl check >/dev/null; [ $? -le 1 ]) || fail "marketctl in the game directory"
 exit $status

@@ -22,7 +22,7 @@ int32_t starting_net_worth(const Player *record);
 // counts stay. The record's net_worth becomes *current.
 void score_holdings(Player *record, int32_t starting, int32_t *start, int32_t *current);
 
-// The ranking of the top-ten bulletin: slots 0-9 best first, slot 10 takes a candidate.
+// The ranking of the top-ten bulletin (ranking.h): slots 0-9 best first; slot 10 is spare.
 constexpr int TOP_TEN_SLOTS = 11;
 struct TopTen {
     int32_t net_worth[TOP_TEN_SLOTS];   // -1: empty slot
@@ -31,7 +31,7 @@ struct TopTen {
 
 void top_ten_clear(TopTen *table);
 // Takes the record into the list when its net worth is greater than slot 9's; equal net
-// worths keep the order in which they were offered.
+// worths keep the order in which they were offered. ranking_offer with ten places.
 void top_ten_offer(TopTen *table, int32_t net_worth, int32_t position);
 
 // Ranks every record of market.plr and rewrites the bulletin file named in the configuration

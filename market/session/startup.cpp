@@ -22,6 +22,7 @@
 #include "market/session/shared_data.h"
 #include "market/session/session.h"
 #include "market/session/session_end.h"
+#include "market/session/session_presence.h"
 #include "market/session/startup.h"
 #include "market/session/time_controls.h"
 #include "market/simulation/daily_update.h"
@@ -195,6 +196,7 @@ unsigned startup_seed(long now, long pid) {
 void mkinit(int argc, char **argv) {
     std::srand(startup_seed((long)time(nullptr), (long)getpid()));
     door_start_session(argc, argv);
+    session_presence_hold();
 
     show_sign_on();
     if (read_config_data() != 0)

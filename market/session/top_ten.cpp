@@ -6,38 +6,16 @@
 #include "common/file_access.h"
 #include "common/player_file.h"
 #include "common/player_scan.h"
+#include "market/session/ranking.h"
 #include "market/session/session.h"
 #include "market/session/session_end.h"
 
 void top_ten_clear(TopTen *table) {
-    for (int i = 0; i < TOP_TEN_SLOTS; i++) {
-        table->net_worth[i] = -1;
-        table->position[i] = 0;
-    }
+    ranking_clear(table->net_worth, table->position, TOP_TEN_SLOTS);
 }
 
 void top_ten_offer(TopTen *table, int32_t net_worth, int32_t position) {
-    if (net_worth <= table->net_worth[9])
-        return;
-    table->net_worth[10] = net_worth;
-    table->position[10] = position;
-    // Passes from slot 9 down, swapping only on strictly greater, so ties keep file order
-    // and whatever ends in slot 10 drops out.
-    int swapped;
-    do {
-        swapped = 0;
-        for (int i = 9; i >= 0; i--) {
-            if (table->net_worth[i + 1] > table->net_worth[i]) {
-                int32_t worth = table->net_worth[i];
-                int32_t where = table->position[i];
-                table->net_worth[i] = table->net_worth[i + 1];
-                table->position[i] = table->position[i + 1];
-                table->net_worth[i + 1] = worth;
-                table->position[i + 1] = where;
-                swapped = 1;
-            }
-        }
-    } while (swapped);
+    ranking_offer(table->net_worth, table->position, 10, net_worth, position);
 }
 
 static void rank_players(int fd, TopTen *table) {

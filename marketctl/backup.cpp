@@ -1,0 +1,132 @@
+#include "marketctl/backup.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static void sync_dir(const std::string &dir) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)fsync(fd);
+        close(fd);
+    }
+}
+
+static int copy_bytes(int from, int to) {
+    static unsigned char block[64 * 1024];
+    for (;;) {
+        ssize_t n = read(from, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            return 0;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(to, block + done, (size_t)(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return -1;
+            done += w;
+        }
+    }
+}
+
+// One file into dir. 1 copied, 0 not there (or an empty journal), -1 failed.
+static int copy_one(const char *name, const std::string &dir, std::string *error) {
+    int from = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (from < 0) {
+        if (errno == ENOENT)
+            return 0;
+        *error = std::string(name) + ": " + strerror(errno);
+        return -1;
+    }
+    struct stat status;
+    if (fstat(from, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(from);
+        *error = std::string(name) + ": not a regular file";
+        return -1;
+    }
+    if (std::strcmp(name, "market.jnl") == 0 && status.st_size == 0) {
+        close(from);
+        return 0;
+    }
+    std::string temporary = dir + "/." + name + ".XXXXXX";
+    std::vector<char> path(temporary.begin(), temporary.end());
+    path.push_back('\0');
+    int to = mkstemp(path.data());
+    if (to < 0) {
+        close(from);
+        *error = dir + ": " + strerror(errno);
+        return -1;
+    }
+    int rc = copy_bytes(from, to) == 0 && fsync(to) == 0 ? 0 : -1;
+    int saved = errno;
+    close(from);
+    if (close(to) != 0 && rc == 0) {
+        rc = -1;
+        saved = errno;
+    }
+    std::string final_path = dir + "/" + name;
+    if (rc == 0 && rename(path.data(), final_path.c_str()) != 0) {
+        rc = -1;
+        saved = errno;
+    }
+    if (rc != 0) {
+        unlink(path.data());
+        *error = final_path + ": " + strerror(saved);
+        return -1;
+    }
+    return 1;
+}
+
+int backup_files(const std::string &dir, std::vector<std::string> *copied, std::string *error) {
+    copied->clear();
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        *error = dir + ": " + strerror(errno);
+        return -1;
+    }
+    struct stat status;
+    if (stat(dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        *error = dir + ": not a directory";
+        return -1;
+    }
+    static const char *names[] = {"market.dat", "market.plr", "market.cfg", "market.tim",
+                                  "market.jnl"};
+    for (const char *name : names) {
+        int rc = copy_one(name, dir, error);
+        if (rc < 0)
+            return -1;
+        if (rc == 1)
+            copied->push_back(name);
+    }
+    sync_dir(dir);
+    return 0;
+}
+
+int backup_new_dir(std::string *dir) {
+    time_t now = time(nullptr);
+    struct tm local;
+    char stamp[32];
+    if (localtime_r(&now, &local) == nullptr ||
+        strftime(stamp, sizeof stamp, "backup-%Y%m%d-%H%M%S", &local) == 0)
+        return -1;
+    for (int n = 1; n < 100; n++) {
+        std::string name = stamp;
+        if (n > 1)
+            name += "-" + std::to_string(n);
+        if (mkdir(name.c_str(), 0700) == 0) {
+            *dir = name;
+            sync_dir(".");
+            return 0;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}

@@ -1,0 +1,29 @@
+// The subcommands of marketctl. Each works on the data files in the working directory,
+// prints its report on standard output and its failures on standard error, and returns the
+// exit status: 0 ok, 1 problems found, refused or failed.
+#pragma once
+
+#include <string>
+
+enum OutputFormat { FORMAT_TEXT, FORMAT_ANSI, FORMAT_JSON, FORMAT_HTML };
+
+struct CtlOptions {
+    bool balance = false;          // repair --balance
+    bool players = false;          // reset --players
+    bool market = false;           // reset --market
+    std::string backup_dir;        // repair, reset: --backup-dir; "" = a new backup-... folder
+    std::string target;            // backup DIR
+    int format = FORMAT_TEXT;      // players, top
+    int count = 10;                // top N
+};
+
+int ctl_check(const CtlOptions &options);
+int ctl_repair(const CtlOptions &options);
+int ctl_players(const CtlOptions &options);
+int ctl_top(const CtlOptions &options);
+int ctl_reset(const CtlOptions &options);
+int ctl_backup(const CtlOptions &options);
+
+// The whole program: arguments, then the subcommand. Returns the exit status (2 for a usage
+// error).
+int marketctl_main(int argc, char **argv);

@@ -1,0 +1,43 @@
+#include "marketctl/ctl_lock.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "common/data_lock.h"
+#include "common/wait_clock.h"
+#include "market/session/session_presence.h"
+
+static int take_file(CtlLock *lock, const char *path, int exclusive, int wait_ms) {
+    lock->fd = -1;
+    int fd;
+    do {
+        fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return CTL_LOCK_FAILED;
+    int rc = lock_wait_both(fd, exclusive, wait_clock_ms() + wait_ms);
+    if (rc != 0) {
+        close(fd);
+        return rc == -1 ? CTL_LOCK_BUSY : CTL_LOCK_FAILED;
+    }
+    lock->fd = fd;
+    return CTL_LOCK_OK;
+}
+
+int ctl_lock_take(CtlLock *lock, int exclusive, int wait_ms) {
+    return take_file(lock, "market.lck", exclusive, wait_ms);
+}
+
+int ctl_presence_take(CtlLock *lock) {
+    return take_file(lock, SESSION_PRESENCE_FILE, 1, 0);
+}
+
+void ctl_lock_release(CtlLock *lock) {
+    if (lock->fd >= 0) {
+        flock(lock->fd, LOCK_UN);
+        close(lock->fd);
+    }
+    lock->fd = -1;
+}

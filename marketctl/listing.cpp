@@ -1,0 +1,205 @@
+#include "marketctl/listing.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "market/session/ranking.h"
+#include "marketctl/commands.h"
+#include "marketctl/text_escape.h"
+
+#define ESC "\x1b"
+
+std::vector<int> rank_records(const std::vector<Player> &records, int count) {
+    // More places than records rank the same way: every candidate finds one.
+    if ((size_t)count > records.size())
+        count = records.empty() ? 1 : (int)records.size();
+    std::vector<int32_t> worth((size_t)count), position((size_t)count);
+    ranking_clear(worth.data(), position.data(), count);
+    for (size_t i = 0; i < records.size(); i++)
+        ranking_offer(worth.data(), position.data(), count, records[i].net_worth,
+                      (int32_t)(i * PLAYER_FILE_SIZE));
+    std::vector<int> ranked;
+    for (int i = 0; i < count && worth[(size_t)i] != -1; i++)
+        ranked.push_back(position[(size_t)i] / PLAYER_FILE_SIZE);
+    return ranked;
+}
+
+static std::string name_of(const Player &p) {
+    return field_text(p.name, NAME_SIZE);
+}
+
+static std::string date_of(const char *field) {
+    return field_text(field, DATE_SIZE);
+}
+
+static std::string printed(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static std::string printed(const char *format, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    return line;
+}
+
+// A UTF-8 text padded with blanks to `width` characters.
+static std::string padded(const std::string &utf8, int width) {
+    int have = utf8_width(utf8);
+    return have >= width ? utf8 : utf8 + std::string((size_t)(width - have), ' ');
+}
+
+// "T O P   1 0   T Y C O O N S": letters one blank apart, words three.
+static std::string spaced(const std::string &text) {
+    std::string out;
+    bool word_break = false;
+    for (char c : text) {
+        if (c == ' ') {
+            word_break = true;
+            continue;
+        }
+        if (!out.empty())
+            out += word_break ? "   " : " ";
+        out += c;
+        word_break = false;
+    }
+    return out;
+}
+
+static std::string centred(const std::string &text) {
+    int left = (79 - (int)text.size()) / 2;
+    return std::string((size_t)(left > 0 ? left : 0), ' ') + text;
+}
+
+static const char EXCHANGE_TITLE[] = "THE VANTRELIUM STOCK EXCHANGE";
+
+static std::string ansi_head(const std::string &title) {
+    std::string out = ESC "[0m" ESC "[2J" ESC "[H\r\n";
+    out += ESC "[1;33m" + centred(spaced(EXCHANGE_TITLE)) + "\r\n";
+    out += ESC "[1;36m" + centred(spaced(title)) + "\r\n\r\n";
+    return out;
+}
+
+static std::string ansi_rule() {
+    return ESC "[0;34m     " + std::string(69, '\xC4') + "\r\n";
+}
+
+static std::string html_head(const std::string &title) {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+           text_html(title) + "</title>\n<style>\n"
+           "body { font-family: sans-serif; background: #000; color: #ccc; }\n"
+           "table { border-collapse: collapse; }\n"
+           "th, td { padding: 0.2em 0.8em; border-bottom: 1px solid #335; }\n"
+           "td.number { text-align: right; font-family: monospace; }\n"
+           "</style>\n</head>\n<body>\n<h1>" + text_html(title) + "</h1>\n<table>\n";
+}
+
+static const char HTML_TAIL[] = "</table>\n</body>\n</html>\n";
+
+std::string format_top(const std::vector<Player> &records, const std::vector<int> &ranked,
+                       int count, int format) {
+    std::string title = "Top " + std::to_string(count) + " tycoons";
+    std::string out;
+    switch (format) {
+    case FORMAT_ANSI:
+        out = ansi_head("TOP " + std::to_string(count) + " TYCOONS");
+        out += ESC "[1;37m     Rank   Player Name                          Net Worth\r\n";
+        out += ansi_rule();
+        for (size_t i = 0; i < ranked.size(); i++) {
+            const Player &p = records[(size_t)ranked[i]];
+            std::string name = text_ansi(name_of(p));
+            name.resize(31, ' ');
+            out += printed(ESC "[0;36m     %4zu   ", i + 1) + ESC "[1;37m" + name +
+                   printed(ESC "[1;32m  %13ld", (long)p.net_worth) + "\r\n";
+        }
+        out += ansi_rule() + ESC "[0m";
+        break;
+    case FORMAT_JSON:
+        out = "{\"ranking\": [";
+        for (size_t i = 0; i < ranked.size(); i++) {
+            const Player &p = records[(size_t)ranked[i]];
+            out += i ? ",\n  " : "\n  ";
+            out += printed("{\"rank\": %zu, \"name\": ", i + 1) + text_json(name_of(p)) +
+                   printed(", \"net_worth\": %ld}", (long)p.net_worth);
+        }
+        out += ranked.empty() ? "]}\n" : "\n]}\n";
+        break;
+    case FORMAT_HTML:
+        out = html_head(title);
+        out += "<tr><th>Rank</th><th>Player</th><th>Net worth</th></tr>\n";
+        for (size_t i = 0; i < ranked.size(); i++) {
+            const Player &p = records[(size_t)ranked[i]];
+            out += printed("<tr><td class=\"number\">%zu</td><td>", i + 1) +
+                   text_html(name_of(p)) +
+                   printed("</td><td class=\"number\">%ld</td></tr>\n", (long)p.net_worth);
+        }
+        out += HTML_TAIL;
+        break;
+    default:
+        out = "Rank  " + padded("Player name", 31) + "    Net worth\n";
+        for (size_t i = 0; i < ranked.size(); i++) {
+            const Player &p = records[(size_t)ranked[i]];
+            out += printed("%4zu  ", i + 1) + padded(text_utf8(name_of(p)), 31) +
+                   printed("  %11ld\n", (long)p.net_worth);
+        }
+        break;
+    }
+    return out;
+}
+
+std::string format_players(const std::vector<Player> &records, int format) {
+    std::string out;
+    switch (format) {
+    case FORMAT_ANSI:
+        out = ansi_head("PLAYERS");
+        out += ESC "[1;37m  Player Name                      Last Played         Cash      Net Worth\r\n";
+        out += ansi_rule();
+        for (const Player &p : records) {
+            std::string name = text_ansi(name_of(p));
+            name.resize(31, ' ');
+            std::string date = text_ansi(date_of(p.last_played));
+            date.resize(11, ' ');
+            out += ESC "[1;37m  " + name + ESC "[0;36m  " + date +
+                   printed(ESC "[0;32m  %11ld" ESC "[1;32m  %13ld", (long)p.cash,
+                           (long)p.net_worth) + "\r\n";
+        }
+        out += ansi_rule() + ESC "[0m";
+        break;
+    case FORMAT_JSON:
+        out = "{\"players\": [";
+        for (size_t i = 0; i < records.size(); i++) {
+            const Player &p = records[i];
+            out += i ? ",\n  " : "\n  ";
+            out += "{\"name\": " + text_json(name_of(p)) +
+                   ", \"last_played\": " + text_json(date_of(p.last_played)) +
+                   ", \"last_traded\": " + text_json(date_of(p.last_traded)) +
+                   printed(", \"calls_today\": %d, \"graphics_mode\": %d, \"cash\": %ld, "
+                           "\"net_worth\": %ld}",
+                           p.calls_today, p.graphics_mode, (long)p.cash, (long)p.net_worth);
+        }
+        out += records.empty() ? "]}\n" : "\n]}\n";
+        break;
+    case FORMAT_HTML:
+        out = html_head("Players");
+        out += "<tr><th>Player</th><th>Last played</th><th>Last traded</th><th>Cash</th>"
+               "<th>Net worth</th></tr>\n";
+        for (const Player &p : records)
+            out += "<tr><td>" + text_html(name_of(p)) + "</td><td>" +
+                   text_html(date_of(p.last_played)) + "</td><td>" +
+                   text_html(date_of(p.last_traded)) +
+                   printed("</td><td class=\"number\">%ld</td><td class=\"number\">%ld</td></tr>\n",
+                           (long)p.cash, (long)p.net_worth);
+        out += HTML_TAIL;
+        break;
+    default:
+        out = padded("Player name", 31) + "  Last played  Last traded  Calls  Mode         Cash"
+                                          "    Net worth\n";
+        for (const Player &p : records)
+            out += padded(text_utf8(name_of(p)), 31) + "  " +
+                   padded(text_utf8(date_of(p.last_played)), 11) + "  " +
+                   padded(text_utf8(date_of(p.last_traded)), 11) +
+                   printed("  %5d  %4d  %11ld  %11ld\n", p.calls_today, p.graphics_mode,
+                           (long)p.cash, (long)p.net_worth);
+        break;
+    }
+    return out;
+}

@@ -1,0 +1,225 @@
+// The marketctl program: the arguments, the help texts, and the subcommand.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "marketctl/commands.h"
+
+static const char USAGE[] =
+    "Usage: marketctl [--dir DIR] COMMAND [OPTIONS]\n"
+    "The sysop's tool for the data files of The Vantrelium Stock Exchange (market.dat,\n"
+    "market.plr). It takes the same locks as the game, so it is safe while callers play.\n"
+    "\n"
+    "Commands:\n"
+    "  check                 check both files; exit status 1 when problems are found\n"
+    "  repair [--balance]    mend what check finds that has one sound answer\n"
+    "  players               list the players\n"
+    "  top [N]               the N richest players (10), ranked as the bulletin ranks them\n"
+    "  reset [--players] [--market]\n"
+    "                        a new season (both when neither is given), refused while a\n"
+    "                        session runs\n"
+    "  backup DIR            a consistent copy of the data files into DIR\n"
+    "\n"
+    "Options:\n"
+    "  --dir DIR             the game directory (default: the working directory)\n"
+    "  --help                this text; 'marketctl COMMAND --help' tells about a command\n"
+    "\n"
+    "Exit status: 0 ok, 1 problems found, refused or failed, 2 usage error.\n";
+
+struct CommandHelp {
+    const char *name;
+    const char *text;
+};
+
+static const CommandHelp HELP[] = {
+    {"check",
+     "Usage: marketctl check\n"
+     "Checks market.dat and market.plr with the data lock held shared: both files whole and\n"
+     "readable, whole player records, player names unique (without case and trailing\n"
+     "blanks), dates that are dates and not after today, and for every offered kind of every\n"
+     "company available + held + short shares = total. Reports a change a killed copy left\n"
+     "unfinished in market.jnl. Prints one line for each finding, problems marked PROBLEM.\n"
+     "Exit status 0 when no problem is found, 1 otherwise.\n"},
+    {"repair",
+     "Usage: marketctl repair [--balance] [--backup-dir DIR]\n"
+     "Mends, with the data lock held exclusively, what check finds that has one sound answer:\n"
+     "  - an unfinished change in market.jnl: applied when whole, else thrown away;\n"
+     "  - a partial record at the end of market.plr: cut off;\n"
+     "  - a name stored more than once: the record played last is kept, the others dropped\n"
+     "    and their holdings given back to the companies' available units;\n"
+     "  - a cut-short market.dat: the companies that arrived whole are kept, the others get\n"
+     "    their built-in values.\n"
+     "Counts out of balance are changed only with --balance: available := total - held -\n"
+     "short shares, never below zero. Dates are reported, never changed. Each change is\n"
+     "reported, and before the first one both files are copied into a new folder\n"
+     "backup-YYYYMMDD-HHMMSS beside them, or into DIR with --backup-dir. What is left is\n"
+     "listed at the end. Exit status 0 when every repair was made, 1 when one failed.\n"},
+    {"players",
+     "Usage: marketctl players [--format text|ansi|json|html]\n"
+     "Lists every player of market.plr in file order: name, last played, last traded,\n"
+     "sessions today, graphics mode, cash and net worth. text and json are UTF-8, ansi keeps\n"
+     "code page 437 for the board's bulletin menu, html is a small UTF-8 page.\n"},
+    {"top",
+     "Usage: marketctl top [N] [--format text|ansi|json|html]\n"
+     "The N richest players (default 10), best first, by the ranking of the game's top-ten\n"
+     "bulletin: a net worth below 0 is never listed, equal net worths keep file order.\n"
+     "Formats as for 'marketctl players'.\n"},
+    {"reset",
+     "Usage: marketctl reset [--players] [--market] [--backup-dir DIR]\n"
+     "Starts a new season: --players empties market.plr (every unit the players held is\n"
+     "available again); --market gives the built-in companies afresh, dated so that the\n"
+     "next caller's daily step moves them (the available units are what the players kept do\n"
+     "not hold); neither means both. Refused, with exit status 1 and nothing changed, while\n"
+     "any session runs (a session holds market.use). Both files are first copied into a new\n"
+     "folder backup-YYYYMMDD-HHMMSS beside them, or into DIR with --backup-dir.\n"},
+    {"backup",
+     "Usage: marketctl backup DIR\n"
+     "Copies market.dat, market.plr, and market.cfg, market.tim and an unfinished\n"
+     "market.jnl when present, into DIR (made when missing) with the data lock held shared,\n"
+     "so the copies agree. Each copy is written under a temporary name, flushed to disk and\n"
+     "then renamed.\n"},
+};
+
+static int usage_error(const std::string &message) {
+    fprintf(stderr, "marketctl: %s\nTry 'marketctl --help'.\n", message.c_str());
+    return 2;
+}
+
+static const char *command_help(const std::string &name) {
+    for (const CommandHelp &h : HELP)
+        if (name == h.name)
+            return h.text;
+    return nullptr;
+}
+
+// "--name VALUE" or "--name=VALUE" at argv[*i]; 1 taken (value set, *i advanced), 0 not
+// this option, -1 its value is missing.
+static int option_value(int argc, char **argv, int *i, const char *name, std::string *value) {
+    size_t length = strlen(name);
+    const char *arg = argv[*i];
+    if (strncmp(arg, name, length) != 0)
+        return 0;
+    if (arg[length] == '=') {
+        *value = arg + length + 1;
+        return 1;
+    }
+    if (arg[length] != '\0')
+        return 0;
+    if (*i + 1 >= argc)
+        return -1;
+    *value = argv[++*i];
+    return 1;
+}
+
+static int parse_format(const std::string &text, int *format) {
+    static const struct { const char *name; int format; } formats[] = {
+        {"text", FORMAT_TEXT}, {"ansi", FORMAT_ANSI}, {"json", FORMAT_JSON}, {"html", FORMAT_HTML}};
+    for (const auto &f : formats)
+        if (text == f.name) {
+            *format = f.format;
+            return 0;
+        }
+    return -1;
+}
+
+static int parse_count(const char *text, int *count) {
+    errno = 0;
+    char *end = nullptr;
+    long value = strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 1000000)
+        return -1;
+    *count = (int)value;
+    return 0;
+}
+
+typedef int (*Command)(const CtlOptions &);
+
+int marketctl_main(int argc, char **argv) {
+    int i = 1;
+    std::string dir;
+    for (; i < argc && argv[i][0] == '-'; i++) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            fputs(USAGE, stdout);
+            return 0;
+        }
+        int got = option_value(argc, argv, &i, "--dir", &dir);
+        if (got < 0)
+            return usage_error("--dir needs a directory");
+        if (got == 0)
+            return usage_error("unknown option '" + arg + "'");
+    }
+    if (i >= argc)
+        return usage_error("no command given");
+    std::string name = argv[i++];
+    const char *help = command_help(name);
+    if (help == nullptr)
+        return usage_error("unknown command '" + name + "'");
+
+    CtlOptions options;
+    bool have_count = false;
+    for (; i < argc; i++) {
+        std::string arg = argv[i];
+        std::string value;
+        if (arg == "--help" || arg == "-h") {
+            fputs(help, stdout);
+            return 0;
+        }
+        if (name == "repair" && arg == "--balance") {
+            options.balance = true;
+        } else if (name == "reset" && arg == "--players") {
+            options.players = true;
+        } else if (name == "reset" && arg == "--market") {
+            options.market = true;
+        } else if ((name == "repair" || name == "reset") &&
+                   option_value(argc, argv, &i, "--backup-dir", &value) != 0) {
+            if (value.empty())
+                return usage_error("--backup-dir needs a directory");
+            options.backup_dir = value;
+        } else if ((name == "players" || name == "top") &&
+                   option_value(argc, argv, &i, "--format", &value) != 0) {
+            if (parse_format(value, &options.format) != 0)
+                return usage_error("--format takes text, ansi, json or html");
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usage_error("unknown option '" + arg + "' for " + name);
+        } else if (name == "top" && !have_count) {
+            if (parse_count(argv[i], &options.count) != 0)
+                return usage_error("top takes a number of players from 1 to 1000000, not '" +
+                                   arg + "'");
+            have_count = true;
+        } else if (name == "backup" && options.target.empty()) {
+            options.target = arg;
+        } else {
+            return usage_error("unexpected argument '" + arg + "' for " + name);
+        }
+    }
+    if (name == "backup" && options.target.empty())
+        return usage_error("backup needs a directory");
+    // Folders named on the command line are where the sysop stands, not in the game directory.
+    if (!dir.empty()) {
+        char here[4096];
+        if (getcwd(here, sizeof here) == nullptr) {
+            fprintf(stderr, "marketctl: the working directory cannot be named: %s\n", strerror(errno));
+            return 1;
+        }
+        for (std::string *path : {&options.target, &options.backup_dir})
+            if (!path->empty() && (*path)[0] != '/')
+                *path = std::string(here) + "/" + *path;
+    }
+    if (!dir.empty() && chdir(dir.c_str()) != 0) {
+        fprintf(stderr, "marketctl: %s: %s\n", dir.c_str(), strerror(errno));
+        return 1;
+    }
+    static const struct { const char *name; Command run; } commands[] = {
+        {"check", ctl_check}, {"repair", ctl_repair}, {"players", ctl_players},
+        {"top", ctl_top},     {"reset", ctl_reset},   {"backup", ctl_backup},
+    };
+    for (const auto &c : commands)
+        if (name == c.name)
+            return c.run(options);
+    return usage_error("unknown command '" + name + "'");
+}

@@ -1,0 +1,133 @@
+// reset and backup: a new season only while no session runs, always after a backup.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include "market/session/session_presence.h"
+#include "marketctl/ctl_test_support.h"
+
+namespace {
+
+using namespace ctltest;
+
+struct Season {
+    std::vector<Player> players;
+    Market image;
+    Season() {
+        players = {player("ANNE ARBOR", today(), 100), player("BEN BAYOU", today(), 200)};
+        players[0].holdings[0].held[COMMON] = 30;
+        players[1].holdings[1].short_shares = 12;
+        image = balanced_market(players);
+        image.companies[0].price[COMMON][0] = 999;
+        write_market_file(image);
+        write_players(players);
+    }
+};
+
+std::vector<std::string> names_in(const char *path) {
+    std::vector<std::string> found;
+    DIR *d = opendir(path);
+    while (struct dirent *e = d ? readdir(d) : nullptr)
+        if (e->d_name[0] != '.' || (e->d_name[1] != '\0' && e->d_name[1] != '.'))
+            found.push_back(e->d_name);
+    if (d)
+        closedir(d);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST(Reset, RefusedWhileASessionHoldsTheFiles) {
+    ScopedWorkDir dir;
+    Season s;
+    std::vector<unsigned char> players = file_bytes("market.plr");
+    std::vector<unsigned char> market = file_bytes("market.dat");
+    int ready[2], release[2];
+    ASSERT_EQ(0, pipe(ready));
+    ASSERT_EQ(0, pipe(release));
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        close(release[1]);
+        session_presence_hold();
+        char c = 'y';
+        if (write(ready[1], &c, 1) != 1)
+            _exit(2);
+        while (read(release[0], &c, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char c;
+    ASSERT_EQ(1, read(ready[0], &c, 1));
+    close(ready[0]);
+    std::string out;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(1, run(ctl_reset, CtlOptions(), &out));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(has(err, "a session is running")) << err;
+    EXPECT_EQ(players, file_bytes("market.plr"));
+    EXPECT_EQ(market, file_bytes("market.dat"));
+    EXPECT_EQ((std::vector<std::string>{"market.dat", "market.plr", "market.use"}), names_in("."));
+    close(release[1]);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(0, run(ctl_reset, CtlOptions(), &out)) << out;
+}
+
+TEST(Reset, PlayersMarketOrBothAfterABackup) {
+    const struct { bool players, market, players_gone, market_fresh; } cases[] = {
+        {true, false, true, false},
+        {false, true, false, true},
+        {false, false, true, true},
+        {true, true, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.players) + std::to_string(c.market));
+        ScopedWorkDir dir;
+        Season s;
+        std::vector<unsigned char> old_players = file_bytes("market.plr");
+        CtlOptions options;
+        options.players = c.players;
+        options.market = c.market;
+        options.backup_dir = "season-1";
+        std::string out;
+        ASSERT_EQ(0, run(ctl_reset, options, &out)) << out;
+        EXPECT_TRUE(has(out, "Backup in season-1/: market.dat market.plr")) << out;
+        EXPECT_EQ(old_players, file_bytes("season-1/market.plr"));
+        EXPECT_EQ(c.players_gone ? 0u : 2u, read_players().size());
+        Market after = read_market_file();
+        EXPECT_EQ(c.market_fresh ? std::string(NEVER_DATE) : today(), after.last_update);
+        set_default_market();
+        EXPECT_EQ(c.market_fresh ? market.companies[0].price[COMMON][0] : 999,
+                  after.companies[0].price[COMMON][0]);
+        // No unit is lost or made: what the players hold is not available.
+        EXPECT_EQ(c.players_gone ? 2000000 : 2000000 - 30, after.companies[0].available[COMMON]);
+        EXPECT_EQ(c.players_gone ? 1000000 : 1000000 - 12, after.companies[1].available[COMMON]);
+    }
+}
+
+TEST(Backup, CopiesEveryFilePresentAndNothingElse) {
+    ScopedWorkDir dir;
+    Season s;
+    put_file("market.cfg", {'B', 'B', 'S', '\n'});
+    put_file("market.jnl", {});
+    CtlOptions options;
+    options.target = "copies/today";
+    std::string out;
+    EXPECT_EQ(1, run(ctl_backup, options, &out));   // the parent folder is missing
+    ASSERT_EQ(0, mkdir("copies", 0700));
+    EXPECT_EQ(0, run(ctl_backup, options, &out)) << out;
+    EXPECT_EQ((std::vector<std::string>{"market.cfg", "market.dat", "market.plr"}),
+              names_in("copies/today"));
+    for (const char *name : {"market.cfg", "market.dat", "market.plr"})
+        EXPECT_EQ(file_bytes(name), file_bytes((std::string("copies/today/") + name).c_str()))
+            << name;
+    // Again over the copies: replaced whole.
+    write_players({s.players[0]});
+    EXPECT_EQ(0, run(ctl_backup, options, &out)) << out;
+    EXPECT_EQ(file_bytes("market.plr"), file_bytes("copies/today/market.plr"));
+    EXPECT_EQ(3u, names_in("copies/today").size());
+}
+
+}  // namespace

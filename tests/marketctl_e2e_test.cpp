@@ -1,0 +1,403 @@
+// marketctl on game directories made by real sessions of the game: damage, an interrupted
+// save and a duplicated name reported and repaired, after which the game plays on them; the
+// ranking in every format equal to the game's own bulletin; a new season refused while a
+// caller is on.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "common/data_lock.h"
+#include "common/journal.h"
+#include "common/market_file.h"
+#include "common/player_block.h"
+#include "tests/fixtures/game_fixture.h"
+#include "tests/kit/cp437.h"
+
+namespace {
+
+using game::GameDir;
+using game::Play;
+
+struct CtlRun {
+    int status;           // exit status, -1 when it did not exit
+    std::string out, err;
+};
+
+// Runs build/marketctl with the arguments in the game directory.
+CtlRun marketctl(const GameDir &dir, const std::vector<std::string> &args) {
+    kit::TempDir outputs("vtx-ctl-out");
+    std::string out_path = outputs.file("out"), err_path = outputs.file("err");
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            chdir(dir.path().c_str()) != 0)
+            _exit(126);
+        std::string program = kit::build_dir() + "/marketctl";
+        std::vector<char *> argv = {const_cast<char *>(program.c_str())};
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    CtlRun run;
+    run.status = waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = kit::read_file(out_path);
+    run.err = kit::read_file(err_path);
+    return run;
+}
+
+bool has(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A new caller's whole session: sign-on, graphics mode, the new-player text, the main
+// menu, and out again.
+::testing::AssertionResult play_new_player(const GameDir &dir, const std::string &name) {
+    Play p(game::remote_options(dir, name));
+    ::testing::AssertionResult r = p.start();
+    if (r)
+        r = p.steps({{"Press [ENTER] to continue...", "\r"},
+                     {"Please select graphics mode (0-2): ", "0"},
+                     {"KIT NEW PLAYER TEXT", nullptr},
+                     {"Press [ENTER] to continue...", "\r"},
+                     {"Enter desired function (1-3): ", "3\r"},
+                     {"Press [ENTER] to continue...", "\r"},
+                     {"PRICE CHANGES SINCE YOU WERE LAST ON", nullptr},
+                     {"Press [ENTER] to continue...", "\r"},
+                     {"Current cash: ", nullptr}});
+    if (r)
+        r = p.quit();
+    if (r && p.wait_for_exit() != 0)
+        r = ::testing::AssertionFailure() << name << ": the session did not end well";
+    return r;
+}
+
+// A known caller's session to the main menu and out.
+::testing::AssertionResult play_known_player(const GameDir &dir, const std::string &name) {
+    Play p(game::remote_options(dir, name));
+    ::testing::AssertionResult r = p.known_to_main_menu();
+    if (r)
+        r = p.quit();
+    if (r && p.wait_for_exit() != 0)
+        r = ::testing::AssertionFailure() << name << ": the session did not end well";
+    return r;
+}
+
+// The game directory after two new callers played.
+void played_by_two(GameDir *dir) {
+    ASSERT_TRUE(play_new_player(*dir, "Anne Arbor"));
+    ASSERT_TRUE(play_new_player(*dir, "Ben Bayou"));
+    ASSERT_EQ(2u, game::read_players_file(dir->file("market.plr")).size());
+}
+
+void cut_file(const std::string &path, size_t size) {
+    ASSERT_EQ(0, truncate(path.c_str(), (off_t)size));
+}
+
+// A copy of the game killed after the first write of a change (market.dat rewritten, the
+// player's record not yet): Anne's cash to 4242 and the general trend to 2.
+void interrupted_save(const GameDir &dir) {
+    int rc = fork();
+    if (rc == 0) {
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(1);
+        DataLock lock;
+        data_lock_init(&lock);
+        if (data_lock_take(&lock, DATA_EXCLUSIVE, 5000) != DATA_LOCK_OK)
+            _exit(2);
+        static Market image;
+        if (!game::read_market_file("market.dat", &image))
+            _exit(3);
+        std::vector<Player> players = game::read_players_file("market.plr");
+        static unsigned char market_before[MARKET_FILE_SIZE], market_after[MARKET_FILE_SIZE];
+        static unsigned char player_before[PLAYER_FILE_SIZE], player_after[PLAYER_FILE_SIZE];
+        market_encode(&image, market_before);
+        image.general_trend = 2;
+        market_encode(&image, market_after);
+        player_encode(&players[0], player_before);
+        players[0].cash = 4242;
+        player_encode(&players[0], player_after);
+        JournalChange change;
+        journal_change_init(&change);
+        journal_add(&change, JOURNAL_MARKET, 0, market_after, MARKET_FILE_SIZE, market_before,
+                    MARKET_FILE_SIZE);
+        journal_add(&change, JOURNAL_PLAYERS, 0, player_after, PLAYER_FILE_SIZE, player_before,
+                    PLAYER_FILE_SIZE);
+        journal_set_hook_for_test([](int step) {
+            if (step == 2)
+                raise(SIGKILL);
+        });
+        journal_commit(&change);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(rc, waitpid(rc, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+TEST(MarketctlOnPlayedFiles, EachDamageIsReportedRepairedAndTheGamePlaysOn) {
+    GameDir played;
+    played_by_two(&played);
+    const std::string market_bytes = played.read("market.dat");
+    const std::string player_bytes = played.read("market.plr");
+
+    const struct {
+        const char *what;
+        void (*damage)(GameDir *);
+        const char *found;
+        const char *repaired;
+    } cases[] = {
+        {"cut market.dat", [](GameDir *d) { cut_file(d->file("market.dat"), 5000); },
+         "market.dat: cut short at 5000 of 7958 bytes",
+         "market.dat: made whole from 5000 bytes: 7 companies kept"},
+        {"partial record",
+         [](GameDir *d) {
+             std::string bytes = d->read("market.plr");
+             d->write("market.plr", bytes + bytes.substr(0, 100));   // a save cut short
+         },
+         "market.plr: a partial record of 100 bytes at the end",
+         "market.plr: the partial record of 100 bytes at the end cut off"},
+        {"duplicated name",
+         [](GameDir *d) {
+             std::vector<Player> players = game::read_players_file(d->file("market.plr"));
+             Player copy = players[0];
+             game::set_text(copy.name, NAME_SIZE, "anne arbor");
+             game::set_text(copy.last_played, DATE_SIZE, game::today_text(3));
+             players.push_back(copy);
+             ASSERT_EQ(0, game::write_players_file(d->file("market.plr"), players));
+             // As when two copies made the record: each took its shares from the market.
+             Market m;
+             ASSERT_TRUE(game::read_market_file(d->file("market.dat"), &m));
+             for (int k = 0; k < COMPANY_COUNT; k++)
+                 for (int t = 0; t < KIND_COUNT; t++)
+                     m.companies[k].available[t] -= copy.holdings[k].held[t];
+             ASSERT_EQ(0, game::write_market_file(d->file("market.dat"), m));
+         },
+         "market.plr: the name \"Anne Arbor\" is stored 2 times (records 1, 3)",
+         "market.plr: record 3 (anne arbor) dropped: the name is kept in record 1, played last"},
+        {"interrupted save", [](GameDir *d) { interrupted_save(*d); },
+         "market.jnl: an unfinished change left by a killed copy (whole: repair applies it)",
+         "market.jnl: the unfinished change was whole and has been applied"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        GameDir dir;
+        dir.write("market.dat", market_bytes);
+        dir.write("market.plr", player_bytes);
+        c.damage(&dir);
+
+        CtlRun check = marketctl(dir, {"check"});
+        EXPECT_EQ(1, check.status) << check.out << check.err;
+        EXPECT_TRUE(has(check.out, std::string("PROBLEM ") + c.found)) << check.out;
+        CtlRun repair = marketctl(dir, {"repair"});
+        EXPECT_EQ(0, repair.status) << repair.out << repair.err;
+        EXPECT_TRUE(has(repair.out, c.repaired)) << repair.out;
+        EXPECT_TRUE(has(repair.out, "Backup in backup-")) << repair.out;
+        CtlRun again = marketctl(dir, {"check"});
+        EXPECT_EQ(0, again.status) << again.out;
+        EXPECT_TRUE(has(again.out, "No problems found.")) << again.out;
+
+        std::vector<Player> players = game::read_players_file(dir.file("market.plr"));
+        ASSERT_EQ(2u, players.size());
+        EXPECT_EQ("Anne Arbor", game::name_of(players[0]));
+        if (std::string(c.what) == "interrupted save") {
+            Market m;
+            ASSERT_TRUE(game::read_market_file(dir.file("market.dat"), &m));
+            EXPECT_EQ(2, m.general_trend);
+            EXPECT_EQ(4242, players[0].cash);
+        }
+        // The game takes the repaired files: a known caller plays and leaves them sound.
+        EXPECT_TRUE(play_known_player(dir, "Anne Arbor"));
+        EXPECT_EQ(0, marketctl(dir, {"check"}).status);
+        EXPECT_EQ(std::string::npos, dir.read("market.err").find("Error")) << dir.read("market.err");
+    }
+}
+
+struct Ranked {
+    std::string name;   // UTF-8
+    long worth;
+};
+
+std::string utf8_of(const std::string &cp437) {
+    std::string out;
+    for (unsigned char c : cp437)
+        kit::utf8_append(out, kit::cp437_code_point(c));
+    return out;
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+// market.bul's list: "       NAME" and "        %8ld" on each line after the rule.
+std::vector<Ranked> bulletin_list(const std::string &bulletin) {
+    std::vector<Ranked> out;
+    size_t at = bulletin.find("-----\n");
+    if (at == std::string::npos)
+        return out;
+    for (at += 6; at < bulletin.size();) {
+        size_t end = bulletin.find('\n', at);
+        std::string line = bulletin.substr(at, end - at);
+        at = end + 1;
+        size_t last = line.find_last_of(' ');
+        out.push_back({utf8_of(trimmed(line.substr(7, last - 7))), std::atol(line.c_str() + last + 1)});
+    }
+    return out;
+}
+
+// The rows of marketctl top's output, read back in each format's own way.
+std::vector<Ranked> top_list(const std::string &out, const std::string &format) {
+    std::vector<Ranked> list;
+    if (format == "text" || format == "ansi") {
+        std::string plain;   // escape sequences out
+        for (size_t i = 0; i < out.size(); i++) {
+            if (out[i] == '\x1b') {
+                while (i < out.size() && !isalpha((unsigned char)out[i]))
+                    i++;
+                continue;
+            }
+            plain += out[i];
+        }
+        size_t at = plain.find('\n') + 1;   // after the heading
+        while (at < plain.size()) {
+            size_t end = plain.find('\n', at);
+            std::string line = plain.substr(at, end - at);
+            at = end == std::string::npos ? plain.size() : end + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            size_t rank_end = line.find_first_not_of(' ');
+            if (rank_end == std::string::npos || !isdigit((unsigned char)line[rank_end]))
+                continue;   // a title or a rule
+            size_t name_at = line.find_first_not_of(' ', line.find(' ', rank_end));
+            size_t last = line.find_last_of(' ');
+            std::string name = trimmed(line.substr(name_at, last - name_at));
+            list.push_back({format == "ansi" ? utf8_of(name) : name, std::atol(line.c_str() + last + 1)});
+        }
+    } else {
+        const std::string open = format == "json" ? "\"name\": \"" : "</td><td>";
+        const std::string close = format == "json" ? "\", \"net_worth\": " : "</td><td class=\"number\">";
+        for (size_t at = out.find(open); at != std::string::npos; at = out.find(open, at)) {
+            at += open.size();
+            size_t end = out.find(close, at);
+            std::string name = out.substr(at, end - at), plain;
+            for (size_t i = 0; i < name.size(); i++) {   // the escapes the names below use
+                if (name.compare(i, 5, "&amp;") == 0) { plain += '&'; i += 4; }
+                else if (name.compare(i, 4, "&lt;") == 0) { plain += '<'; i += 3; }
+                else if (name.compare(i, 4, "&gt;") == 0) { plain += '>'; i += 3; }
+                else if (name.compare(i, 6, "&quot;") == 0) { plain += '"'; i += 5; }
+                else if (name.compare(i, 2, "\\\"") == 0) { plain += '"'; i += 1; }
+                else plain += name[i];
+            }
+            list.push_back({plain, std::atol(out.c_str() + end + close.size())});
+        }
+    }
+    return list;
+}
+
+TEST(MarketctlOnPlayedFiles, TopInEveryFormatIsTheBulletinsRanking) {
+    GameDir dir;
+    Market image = game::built_in_market(game::today_text());
+    ASSERT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
+    const struct { const char *name; int32_t worth; } rows[] = {
+        {"ANNE ARBOR", 5000}, {"BEN \"BIG\" BAYOU", 9100}, {"CORA & <COVE>", 5000},
+        {"J\x81RGEN \xC4\xCD", 9100}, {"NED NEGATIVE", -30}, {"ZED ZERO", 0},
+        {"FRED FJORD", 2500}, {"GINA GULF", 2500}, {"HAL HARBOR", 12000}, {"IDA ISLE", 70},
+        {"JOE JETTY", 2500}, {"KAY KEY", 2500},
+    };
+    std::vector<Player> players;
+    for (const auto &r : rows) {
+        Player p = game::player_record(r.name, image, 1000);
+        p.net_worth = r.worth;
+        players.push_back(p);
+    }
+    ASSERT_EQ(0, game::write_players_file(dir.file("market.plr"), players));
+    ASSERT_TRUE(play_new_player(dir, "Lou Lagoon"));   // the session end writes market.bul
+    std::vector<Ranked> expected = bulletin_list(dir.read("market.bul"));
+    ASSERT_EQ(10u, expected.size()) << dir.read("market.bul");
+
+    for (const char *format : {"text", "ansi", "json", "html"}) {
+        SCOPED_TRACE(format);
+        CtlRun top = marketctl(dir, {"top", "--format", format});
+        ASSERT_EQ(0, top.status) << top.err;
+        std::vector<Ranked> listed = top_list(top.out, format);
+        ASSERT_EQ(expected.size(), listed.size()) << top.out;
+        for (size_t i = 0; i < expected.size(); i++) {
+            EXPECT_EQ(expected[i].name, listed[i].name) << i;
+            EXPECT_EQ(expected[i].worth, listed[i].worth) << i;
+        }
+    }
+    // Longer lists rank on by the same rule: the bulletin's ten first, then the poorer.
+    CtlRun all = marketctl(dir, {"top", "20"});
+    std::vector<Ranked> listed = top_list(all.out, "text");
+    ASSERT_EQ(12u, listed.size()) << all.out;   // not the negative net worth
+    for (size_t i = 0; i < expected.size(); i++)
+        EXPECT_EQ(expected[i].name, listed[i].name) << i;
+    EXPECT_EQ("ZED ZERO", listed.back().name);
+}
+
+TEST(MarketctlOnPlayedFiles, ResetIsRefusedWhileASessionRuns) {
+    GameDir dir;
+    played_by_two(&dir);
+    const std::string market_bytes = dir.read("market.dat");
+    const std::string player_bytes = dir.read("market.plr");
+    {
+        Play p(game::remote_options(dir, "Anne Arbor"));
+        ASSERT_TRUE(p.start());
+        ASSERT_TRUE(p.await("Remember to set your Num Lock key..."));
+        CtlRun reset = marketctl(dir, {"reset"});
+        EXPECT_EQ(1, reset.status) << reset.out << reset.err;
+        EXPECT_TRUE(has(reset.err, "a session is running")) << reset.err;
+        EXPECT_EQ(market_bytes, dir.read("market.dat"));
+        EXPECT_EQ(player_bytes, dir.read("market.plr"));
+        ASSERT_TRUE(p.steps({{"Press [ENTER] to continue...", "\r"},
+                             {"KIT TITLE SCREEN", nullptr},
+                             {"Press [ENTER] to continue...", nullptr}}));
+        ASSERT_TRUE(p.title_to_main_menu());
+        ASSERT_TRUE(p.quit());
+        EXPECT_EQ(0, p.wait_for_exit());
+    }
+    CtlRun reset = marketctl(dir, {"reset", "--players", "--backup-dir", "season-1"});
+    EXPECT_EQ(0, reset.status) << reset.out << reset.err;
+    EXPECT_EQ(0u, game::read_players_file(dir.file("market.plr")).size());
+    EXPECT_EQ(2u, game::read_players_file(dir.file("season-1/market.plr")).size());
+    // The next season's first caller is a new player.
+    EXPECT_TRUE(play_new_player(dir, "Anne Arbor"));
+}
+
+TEST(MarketctlUsage, MistakesGiveOneLineAndStatusTwo) {
+    GameDir dir;
+    const std::vector<std::vector<std::string>> mistakes = {
+        {}, {"frobnicate"}, {"top", "zero"}, {"top", "0"}, {"top", "--format", "pdf"},
+        {"repair", "--players"}, {"backup"}, {"check", "extra"}, {"--dir"},
+    };
+    for (const auto &args : mistakes) {
+        std::string shown;
+        for (const std::string &a : args)
+            shown += a + " ";
+        CtlRun run = marketctl(dir, args);
+        EXPECT_EQ(2, run.status) << shown;
+        EXPECT_TRUE(has(run.err, "\nTry 'marketctl --help'.\n")) << shown << run.err;
+        EXPECT_EQ(2, std::count(run.err.begin(), run.err.end(), '\n')) << shown << run.err;
+    }
+    for (const char *command : {"check", "repair", "players", "top", "reset", "backup"}) {
+        CtlRun help = marketctl(dir, {command, "--help"});
+        EXPECT_EQ(0, help.status) << command;
+        EXPECT_TRUE(has(help.out, std::string("Usage: marketctl ") + command)) << help.out;
+    }
+    EXPECT_FALSE(dir.has("market.lck"));   // help and mistakes touch nothing
+}
+
+}  // namespace
