@@ -62,6 +62,14 @@ void player_encode(const Player *p, unsigned char *b) {
     }
 }
 
+int32_t player_bytes_net_worth(const unsigned char *bytes) {
+    return get_le32(bytes + AT_NET_WORTH);
+}
+
+const char *player_bytes_last_played(const unsigned char *bytes) {
+    return (const char *)bytes + AT_LAST_PLAYED;
+}
+
 void player_reader_init(PlayerBlockReader *reader, int fd) {
     reader->fd = fd;
     reader->have = 0;

@@ -11,6 +11,11 @@
 void player_decode(const unsigned char *bytes, Player *player);
 void player_encode(const Player *player, unsigned char *bytes);
 
+// Single fields read straight from a record's file bytes, for passes that need no more.
+int32_t player_bytes_net_worth(const unsigned char *bytes);
+const char *player_bytes_last_played(const unsigned char *bytes);   // DATE_SIZE bytes, maybe
+                                                                    // without a NUL
+
 constexpr int PLAYER_BLOCK_RECORDS = 118;   // about 64 KiB
 constexpr int PLAYER_BLOCK_SIZE = PLAYER_BLOCK_RECORDS * PLAYER_FILE_SIZE;
 

@@ -50,6 +50,9 @@ TEST(PlayerBlock, CodecAgreesWithTheRecordTransfers) {
         file.rewind();
         ASSERT_EQ(PLAYER_FILE_SIZE, read_player(file.fd, &from_transfer));
         player_decode(image.data(), &from_block);
+        EXPECT_EQ(from_block.net_worth, player_bytes_net_worth(image.data())) << "seed " << seed;
+        EXPECT_EQ(0, memcmp(from_block.last_played, player_bytes_last_played(image.data()),
+                            DATE_SIZE)) << "seed " << seed;
 
         unsigned char encoded[PLAYER_FILE_SIZE];
         player_encode(&from_transfer, encoded);   // read_player's fields, placed by the codec

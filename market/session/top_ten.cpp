@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "common/file_access.h"
+#include "common/player_block.h"
 #include "common/player_file.h"
 #include "common/player_scan.h"
 #include "market/session/session.h"
@@ -40,13 +41,14 @@ void top_ten_offer(TopTen *table, int32_t net_worth, int32_t position) {
     } while (swapped);
 }
 
+// Only the net worth of each record is looked at, straight from its file bytes.
 static void rank_players(int fd, TopTen *table) {
     static PlayerScan scan;
-    static Player record;
     player_scan_begin(&scan, fd);
+    const unsigned char *bytes = nullptr;
     int32_t position;
-    while (player_scan_next(&scan, &record, &position) == SCAN_RECORD)
-        top_ten_offer(table, record.net_worth, position);
+    while (player_scan_next_bytes(&scan, &bytes, &position) == SCAN_RECORD)
+        top_ten_offer(table, player_bytes_net_worth(bytes), position);
 }
 
 static void bulletin_write(FILE *out, int players_fd, const TopTen *table) {
