@@ -124,6 +124,16 @@ int player_writer_put(PlayerBlockWriter *writer, const Player *player) {
     return writer->failed ? -1 : 0;
 }
 
+int player_writer_put_bytes(PlayerBlockWriter *writer, const unsigned char *bytes) {
+    if (writer->failed)
+        return -1;
+    if (writer->have + PLAYER_FILE_SIZE > PLAYER_BLOCK_SIZE)
+        write_block(writer);
+    memcpy(writer->buffer + writer->have, bytes, PLAYER_FILE_SIZE);
+    writer->have += PLAYER_FILE_SIZE;
+    return writer->failed ? -1 : 0;
+}
+
 int player_writer_flush(PlayerBlockWriter *writer) {
     if (!writer->failed)
         write_block(writer);

@@ -50,6 +50,9 @@ void player_writer_init(PlayerBlockWriter *writer, int fd);
 // Adds one record; the block goes out when full. Returns 0, or -1 once any write failed.
 int player_writer_put(PlayerBlockWriter *writer, const Player *player);
 
+// The same with a record's 556 file bytes as they are.
+int player_writer_put_bytes(PlayerBlockWriter *writer, const unsigned char *bytes);
+
 // Writes what waits in the buffer. Returns 0 when every record put so far was written whole,
 // else -1.
 int player_writer_flush(PlayerBlockWriter *writer);
