@@ -108,17 +108,24 @@ void player_writer_init(PlayerBlockWriter *writer, int fd) {
     writer->failed = 0;
 }
 
-static void write_block(PlayerBlockWriter *writer) {
-    if (writer->have > 0 && fd_write_full(writer->fd, writer->buffer, writer->have) != writer->have)
+// Blocks go out in whole pages of the file (the file is written from its start): a write
+// that ends inside a page leaves it to be written again by the next one, which costs the
+// write and, more still, the flush to disk. What is left over waits for the next block.
+static const int WRITE_PAGE = 4096;
+
+static void write_block(PlayerBlockWriter *writer, bool whole) {
+    int out = whole ? writer->have : writer->have / WRITE_PAGE * WRITE_PAGE;
+    if (out > 0 && fd_write_full(writer->fd, writer->buffer, out) != out)
         writer->failed = 1;
-    writer->have = 0;
+    writer->have -= out;
+    memmove(writer->buffer, writer->buffer + out, (size_t)writer->have);
 }
 
 int player_writer_put(PlayerBlockWriter *writer, const Player *player) {
     if (writer->failed)
         return -1;
     if (writer->have + PLAYER_FILE_SIZE > PLAYER_BLOCK_SIZE)
-        write_block(writer);
+        write_block(writer, false);
     player_encode(player, writer->buffer + writer->have);
     writer->have += PLAYER_FILE_SIZE;
     return writer->failed ? -1 : 0;
@@ -128,7 +135,7 @@ int player_writer_put_bytes(PlayerBlockWriter *writer, const unsigned char *byte
     if (writer->failed)
         return -1;
     if (writer->have + PLAYER_FILE_SIZE > PLAYER_BLOCK_SIZE)
-        write_block(writer);
+        write_block(writer, false);
     memcpy(writer->buffer + writer->have, bytes, PLAYER_FILE_SIZE);
     writer->have += PLAYER_FILE_SIZE;
     return writer->failed ? -1 : 0;
@@ -136,6 +143,6 @@ int player_writer_put_bytes(PlayerBlockWriter *writer, const unsigned char *byte
 
 int player_writer_flush(PlayerBlockWriter *writer) {
     if (!writer->failed)
-        write_block(writer);
+        write_block(writer, true);
     return writer->failed ? -1 : 0;
 }

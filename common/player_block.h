@@ -37,7 +37,8 @@ int player_reader_next(PlayerBlockReader *reader, Player *player);
 // good until the next call.
 int player_reader_next_bytes(PlayerBlockReader *reader, const unsigned char **bytes);
 
-// Writes records in order at the descriptor's current position.
+// Writes records in order at the descriptor's current position, in whole 4 KiB pages counted
+// from there (the rest waits for the next block or the flush).
 struct PlayerBlockWriter {
     int fd;
     int have;                                // bytes waiting in the buffer
