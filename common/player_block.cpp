@@ -89,7 +89,7 @@ int player_reader_next_bytes(PlayerBlockReader *reader, const unsigned char **by
         // Keep a partial record's bytes and fill up behind them.
         int left = reader->have - reader->at;
         memmove(reader->buffer, reader->buffer + reader->at, (size_t)left);
-        int n = fd_read_full(reader->fd, reader->buffer + left, PLAYER_BLOCK_SIZE - left);
+        int n = fd_read_full(reader->fd, reader->buffer + left, PLAYER_TRANSFER_SIZE);
         if (n < 0)
             return -1;
         reader->have = left + n;
@@ -108,41 +108,38 @@ void player_writer_init(PlayerBlockWriter *writer, int fd) {
     writer->failed = 0;
 }
 
-// Blocks go out in whole pages of the file (the file is written from its start): a write
-// that ends inside a page leaves it to be written again by the next one, which costs the
-// write and, more still, the flush to disk. What is left over waits for the next block.
-static const int WRITE_PAGE = 4096;
-
-static void write_block(PlayerBlockWriter *writer, bool whole) {
-    int out = whole ? writer->have : writer->have / WRITE_PAGE * WRITE_PAGE;
-    if (out > 0 && fd_write_full(writer->fd, writer->buffer, out) != out)
+// Writes the first `count` bytes of the buffer and keeps the rest for later.
+static void write_out(PlayerBlockWriter *writer, int count) {
+    if (count > 0 && fd_write_full(writer->fd, writer->buffer, count) != count)
         writer->failed = 1;
-    writer->have -= out;
-    memmove(writer->buffer, writer->buffer + out, (size_t)writer->have);
+    writer->have -= count;
+    memmove(writer->buffer, writer->buffer + count, (size_t)writer->have);
+}
+
+// Takes one record that is already at the buffer's end.
+static int record_added(PlayerBlockWriter *writer) {
+    writer->have += PLAYER_FILE_SIZE;
+    if (writer->have >= PLAYER_TRANSFER_SIZE)
+        write_out(writer, PLAYER_TRANSFER_SIZE);
+    return writer->failed ? -1 : 0;
 }
 
 int player_writer_put(PlayerBlockWriter *writer, const Player *player) {
     if (writer->failed)
         return -1;
-    if (writer->have + PLAYER_FILE_SIZE > PLAYER_BLOCK_SIZE)
-        write_block(writer, false);
     player_encode(player, writer->buffer + writer->have);
-    writer->have += PLAYER_FILE_SIZE;
-    return writer->failed ? -1 : 0;
+    return record_added(writer);
 }
 
 int player_writer_put_bytes(PlayerBlockWriter *writer, const unsigned char *bytes) {
     if (writer->failed)
         return -1;
-    if (writer->have + PLAYER_FILE_SIZE > PLAYER_BLOCK_SIZE)
-        write_block(writer, false);
     memcpy(writer->buffer + writer->have, bytes, PLAYER_FILE_SIZE);
-    writer->have += PLAYER_FILE_SIZE;
-    return writer->failed ? -1 : 0;
+    return record_added(writer);
 }
 
 int player_writer_flush(PlayerBlockWriter *writer) {
     if (!writer->failed)
-        write_block(writer, true);
+        write_out(writer, writer->have);
     return writer->failed ? -1 : 0;
 }

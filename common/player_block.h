@@ -16,7 +16,11 @@ int32_t player_bytes_net_worth(const unsigned char *bytes);
 const char *player_bytes_last_played(const unsigned char *bytes);   // DATE_SIZE bytes, maybe
                                                                     // without a NUL
 
-constexpr int PLAYER_BLOCK_RECORDS = 118;   // about 64 KiB
+// A pass moves 64 KiB per read() or write(), counted from where it starts: transfers in
+// whole large pages of the file cost the least to copy and, for writes, to flush to disk. A
+// record may lie across two transfers.
+constexpr int PLAYER_TRANSFER_SIZE = 64 * 1024;
+constexpr int PLAYER_BLOCK_RECORDS = 118;   // the records of about one transfer
 constexpr int PLAYER_BLOCK_SIZE = PLAYER_BLOCK_RECORDS * PLAYER_FILE_SIZE;
 
 // Reads records in order from the descriptor's current position.
@@ -24,7 +28,7 @@ struct PlayerBlockReader {
     int fd;
     int have;                                // bytes in the buffer
     int at;                                  // offset of the next record in the buffer
-    unsigned char buffer[PLAYER_BLOCK_SIZE];
+    unsigned char buffer[PLAYER_TRANSFER_SIZE + PLAYER_FILE_SIZE];
 };
 
 void player_reader_init(PlayerBlockReader *reader, int fd);
@@ -37,18 +41,17 @@ int player_reader_next(PlayerBlockReader *reader, Player *player);
 // good until the next call.
 int player_reader_next_bytes(PlayerBlockReader *reader, const unsigned char **bytes);
 
-// Writes records in order at the descriptor's current position, in whole 4 KiB pages counted
-// from there (the rest waits for the next block or the flush).
+// Writes records in order at the descriptor's current position.
 struct PlayerBlockWriter {
     int fd;
     int have;                                // bytes waiting in the buffer
     int failed;                              // 1 once a write came short
-    unsigned char buffer[PLAYER_BLOCK_SIZE];
+    unsigned char buffer[PLAYER_TRANSFER_SIZE + PLAYER_FILE_SIZE];
 };
 
 void player_writer_init(PlayerBlockWriter *writer, int fd);
 
-// Adds one record; the block goes out when full. Returns 0, or -1 once any write failed.
+// Adds one record; a transfer goes out when there is one. Returns 0, or -1 once any write failed.
 int player_writer_put(PlayerBlockWriter *writer, const Player *player);
 
 // The same with a record's 556 file bytes as they are.
