@@ -45,6 +45,7 @@ bench: build
 	$(BUILD)/bench/vtx_bench
 	$(BUILD)/bench/vtx_session_bench
 	$(BUILD)/bench/vtx_busy_bench
+	$(BUILD)/bench/vtx_limit_bench
 
 play: build
 	@dist/install-game.sh play $(BUILD)
