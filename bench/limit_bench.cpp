@@ -23,7 +23,7 @@
 // The files are made once per size and kept for all its runs; the first run of each
 // program is not counted and leaves the page cache warm for both. Options:
 //   --sizes=10000,100000,1000000   the player counts
-//   --runs=N                       timed runs of each program per figure (default 7)
+//   --runs=N                       timed runs of each program per figure (default 15)
 //   --daily-sizes=10000,100000     the sizes the daily step runs at (default: 10,000 and
 //                                  100,000; every run writes the whole file to disk)
 #include <algorithm>
@@ -318,7 +318,7 @@ bool measure(const std::string &game_dir, bool new_day, int runs, Figures *real,
 int main(int argc, char **argv) {
     std::vector<int> sizes = {10000, 100000, 1000000};
     std::vector<int> daily_sizes = {10000, 100000};
-    int runs = 7;
+    int runs = 15;
     for (int i = 1; i < argc; i++) {
         if (strncmp(argv[i], "--sizes=", 8) == 0)
             sizes = parse_sizes(argv[i] + 8);
