@@ -297,9 +297,7 @@ bool measure(const std::string &game_dir, bool new_day, int runs, Figures *real,
     }
     for (int i = -1; i < runs; i++) {
         for (int which = 0; which < 2; which++) {
-            int p = (i + which) % 2 == 0 ? 0 : 1;   // alternate which goes first
-            if (i < 0)
-                p = which;
+            int p = i < 0 ? which : (i + which) % 2;   // which goes first alternates
             if (new_day)
                 kit::write_file(dat, stale);
             warm(game_dir + "/market.plr");
