@@ -51,7 +51,8 @@ struct PlayerBlockWriter {
 
 void player_writer_init(PlayerBlockWriter *writer, int fd);
 
-// Adds one record; a transfer goes out when there is one. Returns 0, or -1 once any write failed.
+// Adds one record; a transfer goes out once there is one. Returns 0, or -1 once any write
+// failed.
 int player_writer_put(PlayerBlockWriter *writer, const Player *player);
 
 // The same with a record's 556 file bytes as they are.

@@ -110,8 +110,10 @@ TEST(PlayerBlock, AReadFailingMidwayIsAFailureNotTheEnd) {
         SCOPED_TRACE(writer_closes ? "end of the pipe" : "read fails");
         int ends[2];
         ASSERT_EQ(0, pipe2(ends, O_NONBLOCK));
-        for (int i = 0; i < 2; i++)
-            ASSERT_EQ(PLAYER_FILE_SIZE, write(ends[1], patterned_record(i).data(), PLAYER_FILE_SIZE));
+        for (int i = 0; i < 2; i++) {
+            std::vector<unsigned char> record = patterned_record(i);
+            ASSERT_EQ(PLAYER_FILE_SIZE, write(ends[1], record.data(), PLAYER_FILE_SIZE));
+        }
         ASSERT_EQ(100, write(ends[1], patterned_record(2).data(), 100));
         if (writer_closes)
             close(ends[1]);
