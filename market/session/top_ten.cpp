@@ -20,25 +20,17 @@ void top_ten_clear(TopTen *table) {
 void top_ten_offer(TopTen *table, int32_t net_worth, int32_t position) {
     if (net_worth <= table->net_worth[9])
         return;
-    table->net_worth[10] = net_worth;
-    table->position[10] = position;
-    // Passes from slot 9 down, swapping only on strictly greater, so ties keep file order
-    // and whatever ends in slot 10 drops out.
-    int swapped;
-    do {
-        swapped = 0;
-        for (int i = 9; i >= 0; i--) {
-            if (table->net_worth[i + 1] > table->net_worth[i]) {
-                int32_t worth = table->net_worth[i];
-                int32_t where = table->position[i];
-                table->net_worth[i] = table->net_worth[i + 1];
-                table->position[i] = table->position[i + 1];
-                table->net_worth[i + 1] = worth;
-                table->position[i + 1] = where;
-                swapped = 1;
-            }
-        }
-    } while (swapped);
+    // Goes in below every slot of at least its worth, so ties keep the order of offering;
+    // the slots below move down one, and what was in slot 9 drops out to slot 10.
+    int at = 9;
+    while (at > 0 && table->net_worth[at - 1] < net_worth)
+        at--;
+    for (int i = 10; i > at; i--) {
+        table->net_worth[i] = table->net_worth[i - 1];
+        table->position[i] = table->position[i - 1];
+    }
+    table->net_worth[at] = net_worth;
+    table->position[at] = position;
 }
 
 // Only the net worth of each record is looked at, straight from its file bytes.
