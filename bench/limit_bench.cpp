@@ -69,7 +69,8 @@ std::string date_text(int days_back) {
 
 const char CALLER[] = "Jane Trader";
 
-// count players seen today, the caller last, none of them traded today.
+// count players seen today, the caller last, none of them traded today, each richer than the
+// one before.
 bool make_player_file(const std::string &path, int count) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
@@ -90,7 +91,7 @@ bool make_player_file(const std::string &path, int count) {
         memcpy(p.last_played, seen.c_str(), DATE_SIZE);
         memcpy(p.last_traded, traded.c_str(), DATE_SIZE);
         p.cash = 2000;
-        p.net_worth = 3000 + (int32_t)((i * 7919L) % 100000);
+        p.net_worth = 3000 + i;   // rising: every record enters the top ten, the most work
         p.graphics_mode = 2;
         for (int c = 0; c < COMPANY_COUNT; c++) {
             p.holdings[c].held[COMMON] = (i + c) % 50;

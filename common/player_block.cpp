@@ -8,8 +8,8 @@
 
 // Byte offsets of a record and of each holding within it.
 enum {
-    AT_NAME = 0, AT_LAST_PLAYED = 32, AT_RESERVED = 44, AT_TIME_USED = 48, AT_CALLS_TODAY = 52,
-    AT_LAST_TRADED = 54, AT_GRAPHICS_MODE = 66, AT_NET_WORTH = 68, AT_CASH = 72, AT_HOLDINGS = 76,
+    AT_NAME = 0, AT_LAST_PLAYED = PLAYER_AT_LAST_PLAYED, AT_RESERVED = 44, AT_TIME_USED = 48, AT_CALLS_TODAY = 52,
+    AT_LAST_TRADED = 54, AT_GRAPHICS_MODE = 66, AT_NET_WORTH = PLAYER_AT_NET_WORTH, AT_CASH = 72, AT_HOLDINGS = 76,
 };
 enum { AT_CRASH_COUNT = 0, AT_SPLIT_COUNT = 8, AT_LAST_PRICE = 10, AT_HELD = 18, AT_SHORT_SHARES = 34,
        AT_SHORT_PRICE = 38 };
@@ -62,14 +62,6 @@ void player_encode(const Player *p, unsigned char *b) {
     }
 }
 
-int32_t player_bytes_net_worth(const unsigned char *bytes) {
-    return get_le32(bytes + AT_NET_WORTH);
-}
-
-const char *player_bytes_last_played(const unsigned char *bytes) {
-    return (const char *)bytes + AT_LAST_PLAYED;
-}
-
 void player_reader_init(PlayerBlockReader *reader, int fd) {
     reader->fd = fd;
     reader->have = 0;
@@ -84,7 +76,7 @@ int player_reader_next(PlayerBlockReader *reader, Player *player) {
     return rc;
 }
 
-int player_reader_next_bytes(PlayerBlockReader *reader, const unsigned char **bytes) {
+int player_reader_next_run(PlayerBlockReader *reader, const unsigned char **bytes, int *count) {
     if (reader->have - reader->at < PLAYER_FILE_SIZE) {
         // Keep a partial record's bytes and fill up behind them.
         int left = reader->have - reader->at;
@@ -96,6 +88,21 @@ int player_reader_next_bytes(PlayerBlockReader *reader, const unsigned char **by
         reader->at = 0;
         if (reader->have < PLAYER_FILE_SIZE)
             return 0;
+    }
+    *bytes = reader->buffer + reader->at;
+    *count = (reader->have - reader->at) / PLAYER_FILE_SIZE;
+    reader->at += *count * PLAYER_FILE_SIZE;
+    return 1;
+}
+
+int player_reader_next_bytes(PlayerBlockReader *reader, const unsigned char **bytes) {
+    if (reader->have - reader->at < PLAYER_FILE_SIZE) {
+        int count = 0;
+        int rc = player_reader_next_run(reader, bytes, &count);
+        if (rc != 1)
+            return rc;
+        reader->at -= (count - 1) * PLAYER_FILE_SIZE;   // hand out the first only
+        return 1;
     }
     *bytes = reader->buffer + reader->at;
     reader->at += PLAYER_FILE_SIZE;

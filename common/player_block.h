@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/le_bytes.h"
 #include "common/records.h"
 
 // The record's 556 file bytes into the fields, and back.
@@ -12,9 +13,16 @@ void player_decode(const unsigned char *bytes, Player *player);
 void player_encode(const Player *player, unsigned char *bytes);
 
 // Single fields read straight from a record's file bytes, for passes that need no more.
-int32_t player_bytes_net_worth(const unsigned char *bytes);
-const char *player_bytes_last_played(const unsigned char *bytes);   // DATE_SIZE bytes, maybe
-                                                                    // without a NUL
+constexpr int PLAYER_AT_LAST_PLAYED = 32;   // DATE_SIZE bytes, maybe without a NUL
+constexpr int PLAYER_AT_NET_WORTH = 68;     // int32, least significant byte first
+
+inline int32_t player_bytes_net_worth(const unsigned char *bytes) {
+    return get_le32(bytes + PLAYER_AT_NET_WORTH);
+}
+
+inline const char *player_bytes_last_played(const unsigned char *bytes) {
+    return (const char *)bytes + PLAYER_AT_LAST_PLAYED;
+}
 
 // A pass moves 64 KiB per read() or write(), counted from where it starts: transfers in
 // whole large pages of the file cost the least to copy and, for writes, to flush to disk. A
@@ -40,6 +48,11 @@ int player_reader_next(PlayerBlockReader *reader, Player *player);
 // The same without decoding: *bytes points at the record's 556 file bytes in the buffer,
 // good until the next call.
 int player_reader_next_bytes(PlayerBlockReader *reader, const unsigned char **bytes);
+
+// Every whole record now in the buffer at once (reading the next transfer first when none
+// is): *bytes points at the first of *count records, one after the other, good until the
+// next call. Returns as player_reader_next.
+int player_reader_next_run(PlayerBlockReader *reader, const unsigned char **bytes, int *count);
 
 // Writes records in order at the descriptor's current position.
 struct PlayerBlockWriter {

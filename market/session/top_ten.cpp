@@ -1,5 +1,6 @@
 // The top-ten bulletin: the richest players of market.plr, for the board to show.
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 
@@ -22,13 +23,12 @@ void top_ten_offer(TopTen *table, int32_t net_worth, int32_t position) {
         return;
     // Goes in below every slot of at least its worth, so ties keep the order of offering;
     // the slots below move down one, and what was in slot 9 drops out to slot 10.
-    int at = 9;
-    while (at > 0 && table->net_worth[at - 1] < net_worth)
-        at--;
-    for (int i = 10; i > at; i--) {
-        table->net_worth[i] = table->net_worth[i - 1];
-        table->position[i] = table->position[i - 1];
-    }
+    int at = 0;
+    while (table->net_worth[at] >= net_worth)
+        at++;
+    size_t moved = (size_t)(10 - at) * sizeof(int32_t);
+    memmove(&table->net_worth[at + 1], &table->net_worth[at], moved);
+    memmove(&table->position[at + 1], &table->position[at], moved);
     table->net_worth[at] = net_worth;
     table->position[at] = position;
 }
@@ -38,9 +38,15 @@ static void rank_players(int fd, TopTen *table) {
     static PlayerScan scan;
     player_scan_begin(&scan, fd);
     const unsigned char *bytes = nullptr;
+    int count = 0;
     int32_t position;
-    while (player_scan_next_bytes(&scan, &bytes, &position) == SCAN_RECORD)
-        top_ten_offer(table, player_bytes_net_worth(bytes), position);
+    while (player_scan_next_run(&scan, &bytes, &count, &position) == SCAN_RECORD) {
+        for (int i = 0; i < count; i++) {
+            int32_t worth = player_bytes_net_worth(bytes + (size_t)i * PLAYER_FILE_SIZE);
+            if (worth > table->net_worth[9])
+                top_ten_offer(table, worth, position + i * PLAYER_FILE_SIZE);
+        }
+    }
 }
 
 static void bulletin_write(FILE *out, int players_fd, const TopTen *table) {
