@@ -1,6 +1,5 @@
 // The top-ten bulletin: the richest players of market.plr, for the board to show.
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <unistd.h>
 
@@ -22,13 +21,15 @@ void top_ten_offer(TopTen *table, int32_t net_worth, int32_t position) {
     if (net_worth <= table->net_worth[9])
         return;
     // Goes in below every slot of at least its worth, so ties keep the order of offering;
-    // the slots below move down one, and what was in slot 9 drops out to slot 10.
-    int at = 0;
-    while (table->net_worth[at] >= net_worth)
-        at++;
-    size_t moved = (size_t)(10 - at) * sizeof(int32_t);
-    memmove(&table->net_worth[at + 1], &table->net_worth[at], moved);
-    memmove(&table->position[at + 1], &table->position[at], moved);
+    // what was in slot 9 drops out to slot 10, and each poorer slot above moves down one.
+    table->net_worth[10] = table->net_worth[9];
+    table->position[10] = table->position[9];
+    int at = 9;
+    while (at > 0 && table->net_worth[at - 1] < net_worth) {
+        table->net_worth[at] = table->net_worth[at - 1];
+        table->position[at] = table->position[at - 1];
+        at--;
+    }
     table->net_worth[at] = net_worth;
     table->position[at] = position;
 }
