@@ -83,6 +83,7 @@ bench: deps
 	$(BUILD)/bench/vtx_bench
 	$(BUILD)/bench/vtx_session_bench
 	$(BUILD)/bench/vtx_busy_bench
+	$(BUILD)/bench/vtx_limit_bench
 
 play: build
 	@dist/install-game.sh play $(BUILD)

@@ -10,7 +10,7 @@ int fd_read_full(int fd, unsigned char *buffer, int size) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return done == 0 ? -1 : done;
+            return -1;   // a failure, even after some bytes: never taken for the end
         if (n == 0)
             break;
         done += (int)n;

@@ -3,8 +3,8 @@
 #pragma once
 
 // Reads up to size bytes, going on after short reads until end of file or an error.
-// Returns the bytes read (size when whole, less at end of file), or -1 when the very first
-// read failed with nothing read. Interrupted reads are repeated.
+// Returns the bytes read (size when whole, less only at end of file), or -1 when any read
+// failed, whatever came before it. Interrupted reads are repeated.
 int fd_read_full(int fd, unsigned char *buffer, int size);
 
 // Writes size bytes, going on after short writes until a write moves nothing or fails.

@@ -22,7 +22,11 @@ static const unsigned char MAGIC[4] = {'V', 'X', 'J', '1'};
 constexpr int HEADER_SIZE = 24;
 constexpr int WRITE_HEADER_SIZE = 20;
 constexpr int CHECKSUM_SIZE = 8;
-constexpr int JOURNAL_CAPACITY = 64 * 1024;
+// The largest change: the market and, for the other writes, player records, each with the
+// bytes it replaces.
+constexpr int JOURNAL_CAPACITY =
+    HEADER_SIZE + WRITE_HEADER_SIZE + 2 * MARKET_FILE_SIZE +
+    (JOURNAL_MAX_WRITES - 1) * (WRITE_HEADER_SIZE + 2 * PLAYER_FILE_SIZE) + CHECKSUM_SIZE;
 
 static unsigned char journal_bytes[JOURNAL_CAPACITY];
 static void (*commit_hook)(int step) = nullptr;

@@ -8,8 +8,8 @@
 
 // Byte offsets of a record and of each holding within it.
 enum {
-    AT_NAME = 0, AT_LAST_PLAYED = 32, AT_RESERVED = 44, AT_TIME_USED = 48, AT_CALLS_TODAY = 52,
-    AT_LAST_TRADED = 54, AT_GRAPHICS_MODE = 66, AT_NET_WORTH = 68, AT_CASH = 72, AT_HOLDINGS = 76,
+    AT_NAME = 0, AT_LAST_PLAYED = PLAYER_AT_LAST_PLAYED, AT_RESERVED = 44, AT_TIME_USED = 48, AT_CALLS_TODAY = 52,
+    AT_LAST_TRADED = 54, AT_GRAPHICS_MODE = 66, AT_NET_WORTH = PLAYER_AT_NET_WORTH, AT_CASH = 72, AT_HOLDINGS = 76,
 };
 enum { AT_CRASH_COUNT = 0, AT_SPLIT_COUNT = 8, AT_LAST_PRICE = 10, AT_HELD = 18, AT_SHORT_SHARES = 34,
        AT_SHORT_PRICE = 38 };
@@ -76,18 +76,33 @@ int player_reader_next(PlayerBlockReader *reader, Player *player) {
     return rc;
 }
 
-int player_reader_next_bytes(PlayerBlockReader *reader, const unsigned char **bytes) {
+int player_reader_next_run(PlayerBlockReader *reader, const unsigned char **bytes, int *count) {
     if (reader->have - reader->at < PLAYER_FILE_SIZE) {
         // Keep a partial record's bytes and fill up behind them.
         int left = reader->have - reader->at;
         memmove(reader->buffer, reader->buffer + reader->at, (size_t)left);
-        int n = fd_read_full(reader->fd, reader->buffer + left, PLAYER_BLOCK_SIZE - left);
+        int n = fd_read_full(reader->fd, reader->buffer + left, PLAYER_TRANSFER_SIZE);
         if (n < 0)
             return -1;
         reader->have = left + n;
         reader->at = 0;
         if (reader->have < PLAYER_FILE_SIZE)
             return 0;
+    }
+    *bytes = reader->buffer + reader->at;
+    *count = (reader->have - reader->at) / PLAYER_FILE_SIZE;
+    reader->at += *count * PLAYER_FILE_SIZE;
+    return 1;
+}
+
+int player_reader_next_bytes(PlayerBlockReader *reader, const unsigned char **bytes) {
+    if (reader->have - reader->at < PLAYER_FILE_SIZE) {
+        int count = 0;
+        int rc = player_reader_next_run(reader, bytes, &count);
+        if (rc != 1)
+            return rc;
+        reader->at -= (count - 1) * PLAYER_FILE_SIZE;   // hand out the first only
+        return 1;
     }
     *bytes = reader->buffer + reader->at;
     reader->at += PLAYER_FILE_SIZE;
@@ -100,24 +115,38 @@ void player_writer_init(PlayerBlockWriter *writer, int fd) {
     writer->failed = 0;
 }
 
-static void write_block(PlayerBlockWriter *writer) {
-    if (writer->have > 0 && fd_write_full(writer->fd, writer->buffer, writer->have) != writer->have)
+// Writes the first `count` bytes of the buffer and keeps the rest for later.
+static void write_out(PlayerBlockWriter *writer, int count) {
+    if (count > 0 && fd_write_full(writer->fd, writer->buffer, count) != count)
         writer->failed = 1;
-    writer->have = 0;
+    writer->have -= count;
+    memmove(writer->buffer, writer->buffer + count, (size_t)writer->have);
+}
+
+// Takes one record that is already at the buffer's end.
+static int record_added(PlayerBlockWriter *writer) {
+    writer->have += PLAYER_FILE_SIZE;
+    if (writer->have >= PLAYER_TRANSFER_SIZE)
+        write_out(writer, PLAYER_TRANSFER_SIZE);
+    return writer->failed ? -1 : 0;
 }
 
 int player_writer_put(PlayerBlockWriter *writer, const Player *player) {
     if (writer->failed)
         return -1;
-    if (writer->have + PLAYER_FILE_SIZE > PLAYER_BLOCK_SIZE)
-        write_block(writer);
     player_encode(player, writer->buffer + writer->have);
-    writer->have += PLAYER_FILE_SIZE;
-    return writer->failed ? -1 : 0;
+    return record_added(writer);
+}
+
+int player_writer_put_bytes(PlayerBlockWriter *writer, const unsigned char *bytes) {
+    if (writer->failed)
+        return -1;
+    memcpy(writer->buffer + writer->have, bytes, PLAYER_FILE_SIZE);
+    return record_added(writer);
 }
 
 int player_writer_flush(PlayerBlockWriter *writer) {
     if (!writer->failed)
-        write_block(writer);
+        write_out(writer, writer->have);
     return writer->failed ? -1 : 0;
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/fd_io.h"
 #include "common/player_file.h"
 
 namespace {
@@ -49,6 +50,9 @@ TEST(PlayerBlock, CodecAgreesWithTheRecordTransfers) {
         file.rewind();
         ASSERT_EQ(PLAYER_FILE_SIZE, read_player(file.fd, &from_transfer));
         player_decode(image.data(), &from_block);
+        EXPECT_EQ(from_block.net_worth, player_bytes_net_worth(image.data())) << "seed " << seed;
+        EXPECT_EQ(0, memcmp(from_block.last_played, player_bytes_last_played(image.data()),
+                            DATE_SIZE)) << "seed " << seed;
 
         unsigned char encoded[PLAYER_FILE_SIZE];
         player_encode(&from_transfer, encoded);   // read_player's fields, placed by the codec
@@ -96,6 +100,45 @@ TEST(PlayerBlock, ReaderReportsAFailedRead) {
     Player p;
     EXPECT_EQ(-1, player_reader_next(reader, &p));
     delete reader;
+}
+
+// A read that fails after some records came (here: a pipe whose writer is still there but
+// sends nothing more) is a failure, not the end of the file; the same bytes followed by the
+// writer's close are two records and the end.
+TEST(PlayerBlock, AReadFailingMidwayIsAFailureNotTheEnd) {
+    for (bool writer_closes : {false, true}) {
+        SCOPED_TRACE(writer_closes ? "end of the pipe" : "read fails");
+        int ends[2];
+        ASSERT_EQ(0, pipe2(ends, O_NONBLOCK));
+        for (int i = 0; i < 2; i++) {
+            std::vector<unsigned char> record = patterned_record(i);
+            ASSERT_EQ(PLAYER_FILE_SIZE, write(ends[1], record.data(), PLAYER_FILE_SIZE));
+        }
+        ASSERT_EQ(100, write(ends[1], patterned_record(2).data(), 100));
+        if (writer_closes)
+            close(ends[1]);
+        PlayerBlockReader *reader = new PlayerBlockReader;
+        player_reader_init(reader, ends[0]);
+        Player p;
+        if (writer_closes) {
+            EXPECT_EQ(1, player_reader_next(reader, &p));
+            EXPECT_EQ(1, player_reader_next(reader, &p));
+            EXPECT_EQ(0, player_reader_next(reader, &p));
+        } else {
+            EXPECT_EQ(-1, player_reader_next(reader, &p));
+            close(ends[1]);
+        }
+        delete reader;
+        close(ends[0]);
+    }
+
+    int ends[2];
+    ASSERT_EQ(0, pipe2(ends, O_NONBLOCK));
+    ASSERT_EQ(100, write(ends[1], patterned_record(0).data(), 100));
+    unsigned char bytes[PLAYER_FILE_SIZE];
+    EXPECT_EQ(-1, fd_read_full(ends[0], bytes, sizeof bytes));
+    close(ends[1]);
+    close(ends[0]);
 }
 
 TEST(PlayerBlock, WriterPutsEveryRecordInOrder) {

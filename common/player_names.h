@@ -7,6 +7,7 @@
 struct NameKey {
     char upper[NAME_SIZE];   // at most 31 characters, upper-cased, trailing blanks dropped
     int length;
+    unsigned char fold[256]; // each byte as toupper gives it, looked up once per key
 };
 
 // The key of a name: its first 31 characters (fewer at a NUL).

@@ -1,6 +1,8 @@
 // Sequential block scans of market.plr.
 #include "common/player_scan.h"
 
+#include <climits>
+
 #include "common/file_access.h"
 
 void player_scan_begin(PlayerScan *scan, int fd) {
@@ -31,17 +33,56 @@ int player_scan_next(PlayerScan *scan, Player *record, int32_t *position) {
     return rc;
 }
 
+// Puts the last `records` records handed out back, to be handed out again next.
+static void give_back(PlayerScan *scan, int records) {
+    scan->reader.at -= records * PLAYER_FILE_SIZE;
+    scan->next -= (int64_t)records * PLAYER_FILE_SIZE;
+}
+
+int player_scan_next_run(PlayerScan *scan, const unsigned char **bytes, int *count,
+                         int32_t *position) {
+    if (scan->next < 0)
+        return SCAN_FAILED;
+    if (scan->next > INT32_MAX)
+        return SCAN_END;
+    int n = 0;
+    int rc = player_reader_next_run(&scan->reader, bytes, &n);
+    if (rc < 0)
+        return SCAN_FAILED;
+    if (rc == 0)
+        return SCAN_END;
+    // Only records that begin where an int32_t reaches; the scan ends after them.
+    *position = (int32_t)scan->next;
+    scan->next += (int64_t)n * PLAYER_FILE_SIZE;
+    int64_t reachable = (INT32_MAX - *position) / PLAYER_FILE_SIZE + 1;
+    if (n > reachable) {
+        give_back(scan, n - (int)reachable);
+        n = (int)reachable;
+    }
+    *count = n;
+    return SCAN_RECORD;
+}
+
 int player_scan_find(PlayerScan *scan, const NameKey *key, Player *record, int32_t *position) {
+    // The first letter, folded, tells most records apart without a call.
+    const int first = key->length > 0 ? (unsigned char)key->upper[0] : -1;
     for (;;) {
         const unsigned char *bytes = nullptr;
+        int count = 0;
         int32_t at = 0;
-        int rc = player_scan_next_bytes(scan, &bytes, &at);
+        int rc = player_scan_next_run(scan, &bytes, &count, &at);
         if (rc != SCAN_RECORD)
             return rc;
-        if (name_key_matches(key, bytes)) {
-            player_decode(bytes, record);
-            *position = at;
-            return SCAN_RECORD;
+        for (int i = 0; i < count; i++) {
+            const unsigned char *field = bytes + (size_t)i * PLAYER_FILE_SIZE;
+            if (first >= 0 && key->fold[field[0]] != first)
+                continue;
+            if (name_key_matches(key, field)) {
+                player_decode(field, record);
+                *position = at + i * PLAYER_FILE_SIZE;
+                give_back(scan, count - 1 - i);   // the next record is the one after this
+                return SCAN_RECORD;
+            }
         }
     }
 }

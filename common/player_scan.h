@@ -39,6 +39,13 @@ int player_scan_next(PlayerScan *scan, Player *record, int32_t *position);
 // The next whole record as its file bytes (good until the next call), not decoded.
 int player_scan_next_bytes(PlayerScan *scan, const unsigned char **bytes, int32_t *position);
 
+// The whole records that follow, as many as one read brought (at least one), as their file
+// bytes: *bytes points at the first of *count records, one after the other, the first
+// beginning at *position; good until the next call. For passes that look at a field or two
+// of every record.
+int player_scan_next_run(PlayerScan *scan, const unsigned char **bytes, int *count,
+                         int32_t *position);
+
 // The next whole record whose name matches the key (player_names.h), decoded; the records
 // before it are passed over by their name field alone. SCAN_END when none is left (the
 // position of the end is then player_scan_position).

@@ -74,6 +74,27 @@ Seen by_scan(int fd, int start, int *last_result) {
     return seen;
 }
 
+// The same through runs of records: each record of a run at its place.
+Seen by_runs(int fd, int start, int *last_result) {
+    static PlayerScan scan;
+    Seen seen;
+    lseek(fd, start, SEEK_SET);
+    player_scan_begin(&scan, fd);
+    const unsigned char *bytes = nullptr;
+    int count = 0;
+    int32_t position;
+    while ((*last_result = player_scan_next_run(&scan, &bytes, &count, &position)) == SCAN_RECORD) {
+        EXPECT_GT(count, 0);
+        for (int i = 0; i < count; i++) {
+            Player p;
+            player_decode(bytes + i * PLAYER_FILE_SIZE, &p);
+            note(&seen, position + i * PLAYER_FILE_SIZE, p);
+        }
+    }
+    seen.end = player_scan_position(&scan);
+    return seen;
+}
+
 TEST(PlayerScan, HandsOutWhatReadPlayerAndFileTellGive) {
     const struct { int lead, records, partial, start; } cases[] = {
         {0, 0, 0, 0},                                      // empty file
@@ -95,6 +116,8 @@ TEST(PlayerScan, HandsOutWhatReadPlayerAndFileTellGive) {
         Seen expected = by_read_player(fd, c.start);
         int last = 99;
         Seen got = by_scan(fd, c.start, &last);
+        int last_run = 99;
+        Seen runs = by_runs(fd, c.start, &last_run);
         close(fd);
         std::string label = ::testing::PrintToString(c.lead) + "+" +
                             ::testing::PrintToString(c.records) + " records+" +
@@ -104,7 +127,49 @@ TEST(PlayerScan, HandsOutWhatReadPlayerAndFileTellGive) {
         EXPECT_EQ(expected.positions, got.positions) << label;
         EXPECT_TRUE(expected.records == got.records) << label;
         EXPECT_EQ(expected.end, got.end) << label;
+        EXPECT_EQ(SCAN_END, last_run) << label;
+        EXPECT_EQ(expected.positions, runs.positions) << label;
+        EXPECT_TRUE(expected.records == runs.records) << label;
+        EXPECT_EQ(expected.end, runs.end) << label;
     }
+}
+
+// Finding by name over several transfers: each find gives the next record of that name
+// (without case and trailing blanks), decoded, at its place, and the scan goes on right
+// after it; after the last, the end of the file.
+TEST(PlayerScan, EachFindGivesTheNextRecordOfTheName) {
+    ScopedWorkDir dir;
+    const char *names[] = {"ANNE", "anne  ", "ANNETTE", "BOB", "Anne\t", "ANN", "BOB ANNE"};
+    const int records = 3 * PLAYER_BLOCK_RECORDS + 11;
+    std::vector<unsigned char> image;
+    std::vector<int32_t> expected;
+    for (int r = 0; r < records; r++) {
+        std::vector<unsigned char> record = patterned_record((unsigned)r);
+        const char *name = names[(r * 5) % 7];
+        memset(record.data(), 0, NAME_SIZE);
+        memcpy(record.data(), name, strlen(name));
+        if ((r * 5) % 7 <= 1 || (r * 5) % 7 == 4)
+            expected.push_back(r * PLAYER_FILE_SIZE);
+        image.insert(image.end(), record.begin(), record.end());
+    }
+    image.resize(image.size() + 100, 0x41);   // a partial record ends the file
+    put_file("market.plr", image);
+    int fd = open("market.plr", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    static PlayerScan scan;
+    player_scan_begin(&scan, fd);
+    NameKey key;
+    name_key_make(&key, "Anne ");
+    std::vector<int32_t> found;
+    Player p;
+    int32_t position = 0;
+    while (player_scan_find(&scan, &key, &p, &position) == SCAN_RECORD) {
+        found.push_back(position);
+        EXPECT_EQ(0, memcmp(&image[position] + 32, p.last_played, DATE_SIZE)) << position;
+    }
+    close(fd);
+    EXPECT_EQ(expected, found);
+    EXPECT_EQ(records * PLAYER_FILE_SIZE, player_scan_position(&scan));
 }
 
 // The records themselves, not only the two ways' agreement: the file's bytes come back.
@@ -162,6 +227,17 @@ TEST(PlayerScan, StopsBeforeAPositionAnInt32CannotHold) {
     EXPECT_EQ(SCAN_RECORD, player_scan_next(&scan, &p, &position));
     EXPECT_EQ((int32_t)start, position);
     EXPECT_EQ(SCAN_END, player_scan_next(&scan, &p, &position));
+    EXPECT_EQ(-1, player_scan_position(&scan));
+
+    ASSERT_EQ(start, lseek(fd, start, SEEK_SET));   // a run stops there too
+    player_scan_begin(&scan, fd);
+    const unsigned char *bytes = nullptr;
+    int count = 0;
+    position = 0;
+    EXPECT_EQ(SCAN_RECORD, player_scan_next_run(&scan, &bytes, &count, &position));
+    EXPECT_EQ(1, count);
+    EXPECT_EQ((int32_t)start, position);
+    EXPECT_EQ(SCAN_END, player_scan_next_run(&scan, &bytes, &count, &position));
     EXPECT_EQ(-1, player_scan_position(&scan));
     close(fd);
 }

@@ -236,8 +236,42 @@ static void sync_directory() {
     }
 }
 
+// 1 when the day's events change no holding: no crash, no split, no month end.
+static bool quiet_day(const Market *image, bool month_end) {
+    if (month_end)
+        return false;
+    for (int i = 0; i < COMPANY_COUNT; i++) {
+        const Company *c = &image->companies[i];
+        if (c->split_flag)
+            return false;
+        for (int k = 0; k < KIND_COUNT; k++)
+            if (c->crash_flag[k])
+                return false;
+    }
+    return true;
+}
+
+// Whether a last_played field is expired, remembered for the last field seen: most records
+// of a day share a handful of dates.
+struct ExpiryCache {
+    int today_day;
+    bool known;
+    char field[DATE_SIZE];
+    bool expired;
+};
+
+static bool expired_cached(ExpiryCache *cache, const char *field) {
+    if (!cache->known || memcmp(cache->field, field, DATE_SIZE) != 0) {
+        memcpy(cache->field, field, DATE_SIZE);
+        cache->expired = expired_by_day(field, cache->today_day);
+        cache->known = true;
+    }
+    return cache->expired;
+}
+
 // Copies every whole record of market.plr to market.tmp, updated or dropped, a block at a
-// time. Returns 0 when every record the file's size promises was read and written whole.
+// time. On a day whose events change no holding a kept record goes over as its file bytes.
+// Returns 0 when every record the file's size promises was read and written whole.
 static int copy_players(int from, int to, const char *today, const char *previous_update,
                         ReturnedUnits *returned) {
     static PlayerBlockReader reader;
@@ -247,19 +281,30 @@ static int copy_players(int from, int to, const char *today, const char *previou
         return -1;
     int64_t records = (int64_t)status.st_size / PLAYER_FILE_SIZE;
     bool month_end = new_month(today, previous_update);
+    bool quiet = quiet_day(&market, month_end);
     char now[DATE_SIZE];
     date_copy(now, today);
-    int today_day = date_day_number(now);
+    ExpiryCache expiry;
+    expiry.today_day = date_day_number(now);
+    expiry.known = false;
     player_reader_init(&reader, from);
     player_writer_init(&writer, to);
     Player player;
     for (int64_t r = 0; r < records; r++) {
-        if (player_reader_next(&reader, &player) != 1)
+        const unsigned char *bytes = nullptr;
+        if (player_reader_next_bytes(&reader, &bytes) != 1)
             return -1;
-        if (expired_by_day(player.last_played, today_day)) {
+        if (expired_cached(&expiry, player_bytes_last_played(bytes))) {
+            player_decode(bytes, &player);
             return_holdings(&player, &market, returned);
             continue;
         }
+        if (quiet) {
+            if (player_writer_put_bytes(&writer, bytes) != 0)
+                return -1;
+            continue;
+        }
+        player_decode(bytes, &player);
         apply_events(&player, &market, month_end, returned);
         if (player_writer_put(&writer, &player) != 0)
             return -1;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/market_file.h"
+#include "common/player_block.h"
 #include "common/player_file.h"
 #include "common/records.h"
 #include "common/test_support.h"
@@ -310,6 +311,81 @@ TEST_F(PlayerUpdate, RewriteAppliesTheEventsToEveryRecord) {
     EXPECT_EQ(1, after[0].holdings[6].split_count);
     EXPECT_EQ(2000 + 3000, after[1].cash);
     EXPECT_EQ(0, after[1].holdings[3].held[BONDS]);
+}
+
+// Each kind of day over a file of several blocks whose records hold changing bytes and dates
+// that repeat, run in and out of the 30 days: the rewrite gives exactly the records that
+// update_player_record makes of the kept ones, in order, and a day that changes no holding
+// gives back the kept records as they were.
+TEST_F(PlayerUpdate, RewriteMatchesTheRecordUpdateOnEveryKindOfDay) {
+    struct Day {
+        const char *what;
+        int company, crash_kind, split;   // crash_kind -1: none
+        const char *previous;
+        bool changes;
+    };
+    const Day days[] = {
+        {"quiet day", 0, -1, 0, SAME_MONTH, false},
+        {"common crash", 6, COMMON, 0, SAME_MONTH, true},
+        {"options crash", 6, OPTIONS, 0, SAME_MONTH, true},
+        {"split", 6, -1, 1, SAME_MONTH, true},
+        {"month end", 0, -1, 0, LAST_MONTH, true},
+    };
+    const char *dates[] = {"Mar 05 2024", "Mar 05 2024", "Jan 10 2024", "Mar 01 2024",
+                           "Mar 01 2024", "??? 01 2024", "Feb 05 2024", "Feb 04 2024"};
+    const int records = 2 * PLAYER_BLOCK_RECORDS + 7;
+    for (const Day &day : days) {
+        SCOPED_TRACE(day.what);
+        ScopedWorkDir dir;
+        Market saved = market;
+        if (day.crash_kind >= 0)
+            market.companies[day.company].crash_flag[day.crash_kind] = 1;
+        market.companies[day.company].split_flag = (int16_t)day.split;
+
+        std::vector<unsigned char> image, expected;
+        for (int r = 0; r < records; r++) {
+            unsigned char bytes[PLAYER_FILE_SIZE];
+            for (int i = 0; i < PLAYER_FILE_SIZE; i++)
+                bytes[i] = (unsigned char)(i * 7 + r * 13 + (i >> 8));
+            Player p;
+            player_decode(bytes, &p);
+            snprintf(p.name, sizeof p.name, "P%d", r);
+            memcpy(p.last_played, dates[r % 8], DATE_SIZE);
+            for (int c = 0; c < COMPANY_COUNT; c++) {
+                Holding *h = &p.holdings[c];
+                for (int k = 0; k < KIND_COUNT; k++) {
+                    h->held[k] = (r + c + k) % 40;
+                    h->crash_count[k] = (int16_t)(r % 5);
+                }
+                h->short_shares = c == 6 ? r % 7 : 0;
+                h->short_price = (int16_t)(30 + r % 9);
+                h->split_count = (int16_t)(r % 3);
+            }
+            p.cash = 1000 + r;
+            player_encode(&p, bytes);
+            image.insert(image.end(), bytes, bytes + PLAYER_FILE_SIZE);
+            if (player_expired(p.last_played, TODAY))
+                continue;
+            Player updated = p;
+            update_player_record(&updated, &market, TODAY, day.previous);
+            unsigned char out[PLAYER_FILE_SIZE];
+            player_encode(&updated, out);
+            EXPECT_EQ(day.changes ? 1 : 0, memcmp(out, bytes, PLAYER_FILE_SIZE) != 0 ? 1 : 0)
+                << "record " << r;
+            expected.insert(expected.end(), out, out + PLAYER_FILE_SIZE);
+        }
+        FILE *f = fopen("market.plr", "wb");
+        ASSERT_NE(nullptr, f);
+        ASSERT_EQ(image.size(), fwrite(image.data(), 1, image.size(), f));
+        fclose(f);
+        ASSERT_EQ(0, update_players(TODAY, day.previous));
+        std::vector<unsigned char> after = file_bytes("market.plr");
+        ASSERT_EQ(expected.size(), after.size());
+        for (size_t r = 0; r < after.size() / PLAYER_FILE_SIZE; r++)
+            EXPECT_EQ(0, memcmp(&expected[r * PLAYER_FILE_SIZE], &after[r * PLAYER_FILE_SIZE],
+                                PLAYER_FILE_SIZE)) << "kept record " << r;
+        market = saved;
+    }
 }
 
 TEST_F(PlayerUpdate, EmptyFileStaysEmptyAndPartialRecordIsDropped) {

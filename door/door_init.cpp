@@ -1,4 +1,6 @@
 // Opening and closing the session: od_control, od_init, od_exit_session.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -151,6 +153,11 @@ void od_init() {
         if (fd >= 0) {
             od_control.use_socket = 1;
             od_control.handle = fd;
+            // Screens go out in one write each and then wait for the caller: holding a
+            // write back for the caller's delayed acknowledgement only slows them down.
+            // A socket that is not TCP refuses the option, which changes nothing.
+            int on = 1;
+            (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             door_open(DOOR_SOCKET, fd, fd, 1);
             door_log("connection: telnet on socket %d (%s)", fd, why);
         } else {

@@ -40,22 +40,22 @@ static int32_t find_named(int fd, const char *name, int32_t *end) {
     *end = 0;
     if (lseek(fd, 0, SEEK_SET) != 0)
         return -2;
+    char own[NAME_SIZE];
+    copy_name(own, name);
+    NameKey key;   // compares as same_name does, on the name field alone
+    name_key_make(&key, own);
     player_scan_begin(&scan, fd);
-    for (;;) {
-        Player record;
-        int32_t position;
-        int rc = player_scan_next(&scan, &record, &position);
-        if (rc == SCAN_FAILED)
-            return -2;
-        if (rc == SCAN_END) {
-            *end = player_scan_position(&scan);
-            return *end < 0 ? -2 : -1;
-        }
-        if (same_name(record.name, name)) {
-            *end = position + PLAYER_FILE_SIZE;
-            return position;
-        }
+    Player record;
+    int32_t position;
+    int rc = player_scan_find(&scan, &key, &record, &position);
+    if (rc == SCAN_FAILED)
+        return -2;
+    if (rc == SCAN_END) {
+        *end = player_scan_position(&scan);
+        return *end < 0 ? -2 : -1;
     }
+    *end = position + PLAYER_FILE_SIZE;
+    return position;
 }
 
 // 1 when the record at position is the caller's own: the first one named like the caller.

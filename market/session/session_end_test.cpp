@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -109,6 +110,39 @@ TEST(TopTen, TheEleventhOfEqualWorthIsDropped) {
     EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), listed(t));
     top_ten_offer(&t, 101, 42);   // a richer one pushes the last out
     EXPECT_EQ((std::vector<int32_t>{42, 0, 1, 2, 3, 4, 5, 6, 7, 8}), listed(t));
+}
+
+// Offers rising, falling and at random with many ties: the list is always the ten richest
+// of all offered, equal worths in the order offered.
+TEST(TopTen, ListsTheTenRichestOfEveryOfferInOrder) {
+    struct Offers {
+        const char *what;
+        int32_t (*worth)(int i);
+    };
+    const Offers cases[] = {
+        {"rising", [](int i) { return (int32_t)i; }},
+        {"falling", [](int i) { return (int32_t)(1000 - i); }},
+        {"few values", [](int i) { return (int32_t)((i * 7919) % 13); }},
+        {"spread", [](int i) { return (int32_t)((i * 104729L) % 997) - 20; }},
+    };
+    for (const Offers &c : cases) {
+        SCOPED_TRACE(c.what);
+        TopTen t;
+        top_ten_clear(&t);
+        std::vector<std::pair<int32_t, int32_t>> all;   // (worth, position)
+        for (int i = 0; i < 500; i++) {
+            top_ten_offer(&t, c.worth(i), i * 556);
+            if (c.worth(i) > -1)
+                all.push_back({c.worth(i), i * 556});
+        }
+        std::stable_sort(all.begin(), all.end(),
+                         [](const std::pair<int32_t, int32_t> &a,
+                            const std::pair<int32_t, int32_t> &b) { return a.first > b.first; });
+        std::vector<int32_t> expected;
+        for (size_t i = 0; i < all.size() && i < 10; i++)
+            expected.push_back(all[i].second);
+        EXPECT_EQ(expected, listed(t));
+    }
 }
 
 TEST(TopTen, MinusOneAndBelowAreNeverListed) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "common/file_access.h"
+#include "common/player_block.h"
 #include "common/player_file.h"
 #include "common/player_scan.h"
 #include "market/session/ranking.h"
@@ -18,13 +19,20 @@ void top_ten_offer(TopTen *table, int32_t net_worth, int32_t position) {
     ranking_offer(table->net_worth, table->position, 10, net_worth, position);
 }
 
+// Only the net worth of each record is looked at, straight from its file bytes.
 static void rank_players(int fd, TopTen *table) {
     static PlayerScan scan;
-    static Player record;
     player_scan_begin(&scan, fd);
+    const unsigned char *bytes = nullptr;
+    int count = 0;
     int32_t position;
-    while (player_scan_next(&scan, &record, &position) == SCAN_RECORD)
-        top_ten_offer(table, record.net_worth, position);
+    while (player_scan_next_run(&scan, &bytes, &count, &position) == SCAN_RECORD) {
+        for (int i = 0; i < count; i++) {
+            int32_t worth = player_bytes_net_worth(bytes + (size_t)i * PLAYER_FILE_SIZE);
+            if (worth > table->net_worth[9])
+                top_ten_offer(table, worth, position + i * PLAYER_FILE_SIZE);
+        }
+    }
 }
 
 static void bulletin_write(FILE *out, int players_fd, const TopTen *table) {
