@@ -316,8 +316,10 @@ static int save_locked(int trade_kind, int security, int company, int32_t *quant
     if (market_loaded) {
         market_merge(&market_base, &market, &merged);
         market_encode(&merged, after);
-        journal_add(&change, JOURNAL_MARKET, 0, after, MARKET_FILE_SIZE, stored_bytes,
-                    stored_length);
+        // A session that changed nothing of the market leaves market.dat alone.
+        if (read != MARKET_STORE_OK || std::memcmp(after, stored_bytes, MARKET_FILE_SIZE) != 0)
+            journal_add(&change, JOURNAL_MARKET, 0, after, MARKET_FILE_SIZE, stored_bytes,
+                        stored_length);
     }
     int failed = 0;
     if (player_loaded) {
