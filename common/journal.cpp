@@ -320,6 +320,12 @@ static int open_journal(int *created) {
     }
 }
 
+// An empty journal: the file stays (its blocks are used again), but holds no change.
+static int mark_empty(int fd) {
+    static const unsigned char none[4] = {0, 0, 0, 0};
+    return write_all(fd, none, 4, 0);
+}
+
 static int regular(int fd) {
     struct stat status;
     return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
@@ -336,9 +342,12 @@ int journal_commit(const JournalChange *change) {
     int journal = open_journal(&created);
     if (journal < 0)
         return JOURNAL_NOT_MADE;
-    if (!regular(journal) || ftruncate(journal, 0) != 0 ||
-        write_all(journal, journal_bytes, size, 0) != 0 || fdatasync(journal) != 0) {
-        (void)ftruncate(journal, 0);
+    // Written over the last one in place: the file keeps its blocks, so no allocation has to
+    // reach the disk with the flush. Bytes of a longer earlier journal after this one's end
+    // are no part of it.
+    if (!regular(journal) || write_all(journal, journal_bytes, size, 0) != 0 ||
+        fdatasync(journal) != 0) {
+        mark_empty(journal);
         close(journal);
         return JOURNAL_NOT_MADE;
     }
@@ -365,7 +374,7 @@ int journal_commit(const JournalChange *change) {
         // once more at the next start: harmless for the writes, which are the newest at their
         // places (any later change writes its own journal first). A rename must never meet a
         // newer market.tmp, though, so a journal with one is emptied on disk at once.
-        (void)ftruncate(journal, 0);
+        mark_empty(journal);
         if (change->players_rewrite_size >= 0)
             (void)fdatasync(journal);
     }
@@ -373,9 +382,38 @@ int journal_commit(const JournalChange *change) {
     return rc;
 }
 
+// Reads the journal into journal_bytes and tells what it holds; *length is the change's
+// length when whole.
+static int classify(int fd, int64_t file_size, JournalChange *change, int64_t *length) {
+    int64_t want = file_size < JOURNAL_CAPACITY ? file_size : JOURNAL_CAPACITY;
+    int64_t got = read_all(fd, journal_bytes, want, 0);
+    if (got < 0)
+        return JOURNAL_UNREADABLE;
+    if (got < 4 || std::memcmp(journal_bytes, MAGIC, 4) != 0)
+        return JOURNAL_EMPTY;
+    if (got < HEADER_SIZE)
+        return JOURNAL_NOT_WHOLE;
+    *length = get_le64(journal_bytes + 4);
+    if (*length < HEADER_SIZE || *length > got)
+        return JOURNAL_NOT_WHOLE;
+    return decode(journal_bytes, *length, change) == 0 ? JOURNAL_WHOLE : JOURNAL_NOT_WHOLE;
+}
+
 int journal_pending() {
     struct stat status;
-    return lstat(JOURNAL_PATH, &status) == 0 && (status.st_size > 0 || !S_ISREG(status.st_mode));
+    if (lstat(JOURNAL_PATH, &status) != 0)
+        return 0;
+    if (!S_ISREG(status.st_mode))
+        return 1;
+    if (status.st_size < 4)
+        return 0;
+    int fd = open(JOURNAL_PATH, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 1;
+    unsigned char magic[4];
+    int64_t got = read_all(fd, magic, 4, 0);
+    close(fd);
+    return got != 4 || std::memcmp(magic, MAGIC, 4) == 0;
 }
 
 int journal_state() {
@@ -384,19 +422,14 @@ int journal_state() {
         return errno == ENOENT ? JOURNAL_EMPTY : JOURNAL_UNREADABLE;
     if (!S_ISREG(named.st_mode))
         return JOURNAL_UNREADABLE;
-    if (named.st_size == 0)
-        return JOURNAL_EMPTY;
-    if (named.st_size > JOURNAL_CAPACITY)
-        return JOURNAL_NOT_WHOLE;
     int fd = open(JOURNAL_PATH, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return JOURNAL_UNREADABLE;
-    int64_t got = read_all(fd, journal_bytes, named.st_size, 0);
-    close(fd);
-    if (got < 0)
-        return JOURNAL_UNREADABLE;
     JournalChange change;
-    return decode(journal_bytes, got, &change) == 0 ? JOURNAL_WHOLE : JOURNAL_NOT_WHOLE;
+    int64_t length = 0;
+    int state = classify(fd, named.st_size, &change, &length);
+    close(fd);
+    return state;
 }
 
 int journal_finish() {
@@ -412,15 +445,13 @@ int journal_finish() {
         close(journal);
         return -1;
     }
-    if (status.st_size == 0) {
-        close(journal);
-        return 0;
-    }
     JournalChange change;
+    int64_t length = 0;
+    int state = classify(journal, status.st_size, &change, &length);
     int rc = 0;
-    if (status.st_size <= JOURNAL_CAPACITY &&
-        read_all(journal, journal_bytes, status.st_size, 0) == status.st_size &&
-        decode(journal_bytes, status.st_size, &change) == 0) {
+    if (state == JOURNAL_UNREADABLE) {
+        rc = -1;
+    } else if (state == JOURNAL_WHOLE) {
         OpenFiles files = {{-1, -1, -1}, 0};
         int touched = 0;
         if (apply_writes(&change, &files, &touched) != 0 || flush_files(&files) != 0 ||
@@ -430,7 +461,7 @@ int journal_finish() {
         close_files(&files);
     }
     // Not whole: the copy that wrote it was killed before it touched any file.
-    if (rc == 0 && (ftruncate(journal, 0) != 0 || fdatasync(journal) != 0))
+    if (rc == 0 && state != JOURNAL_EMPTY && (mark_empty(journal) != 0 || fdatasync(journal) != 0))
         rc = -1;
     close(journal);
     return rc;

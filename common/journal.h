@@ -61,7 +61,8 @@ enum JournalResult {
 // Makes the change in the working directory. Returns a JournalResult.
 int journal_commit(const JournalChange *change);
 
-// 1 when market.jnl holds anything (a change may be unfinished), else 0.
+// 1 when market.jnl holds a change (it may be unfinished), else 0. An empty journal keeps its
+// file; only its first bytes are cleared.
 int journal_pending();
 
 enum JournalState {

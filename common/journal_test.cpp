@@ -158,6 +158,36 @@ TEST(Journal, AFullDiskAtAnyWriteLeavesBothFilesAsTheyWere) {
     }
 }
 
+// The journal is written over the last one in place: a short change left behind after a long
+// one is read to its own end, and the long one's remains after it mean nothing.
+TEST(Journal, AShortChangeOverALongerOneIsReadToItsOwnEnd) {
+    ScopedWorkDir dir;
+    TwoFileChange c;
+    ASSERT_EQ(JOURNAL_DONE, journal_commit(&c.change));
+    const size_t long_size = file_bytes("market.jnl").size();
+    std::vector<unsigned char> record = bytes_of('S', PLAYER_FILE_SIZE);
+    JournalChange short_change;
+    journal_change_init(&short_change);
+    journal_add(&short_change, JOURNAL_PLAYERS, 0, record.data(), PLAYER_FILE_SIZE,
+                c.players_before.data(), PLAYER_FILE_SIZE);
+    ASSERT_EQ(-1, run_in_child([&] {
+        journal_set_hook_for_test([](int step) {
+            if (step == 1)
+                raise(SIGKILL);
+        });
+        journal_commit(&short_change);
+        return 0;
+    }));
+    EXPECT_EQ(long_size, file_bytes("market.jnl").size());
+    EXPECT_EQ(JOURNAL_WHOLE, journal_state());
+    ASSERT_EQ(0, journal_finish());
+    std::vector<unsigned char> players = file_bytes("market.plr");
+    EXPECT_EQ(record, std::vector<unsigned char>(players.begin(), players.begin() + PLAYER_FILE_SIZE));
+    EXPECT_EQ(c.market_after, file_bytes("market.dat"));   // the long change stays as it was
+    EXPECT_EQ(0, journal_pending());
+    EXPECT_EQ(JOURNAL_EMPTY, journal_state());
+}
+
 TEST(Journal, AMissingFileIsMadeAndATakenBackOneIsRemovedAgain) {
     ScopedWorkDir dir;
     std::vector<unsigned char> after = bytes_of('M', MARKET_FILE_SIZE);
