@@ -335,3 +335,23 @@ TEST_F(DailyStep, CopiesStartedTogetherStepExactlyOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A directory or a named pipe where market.plr should be holds no players: the market moves on
+// (the step never waits on the pipe), and the thing in market.plr's place is left alone.
+TEST_F(DailyStep, APlayerFileThatIsNoFileHoldsNoPlayersAndNeverHangsTheStep) {
+    for (bool pipe_in_place : {false, true}) {
+        ScopedWorkDir dir;
+        save_market_dated("Mar 05 2024");
+        ASSERT_EQ(0, pipe_in_place ? mkfifo("market.plr", 0600) : mkdir("market.plr", 0700));
+        EXPECT_EQ(DAILY_STEPPED, daily_step_waiting("Mar 06 2024", test_update, nullptr, 500))
+            << pipe_in_place;
+        EXPECT_EQ(146, stored_market().companies[0].price[COMMON][0]) << pipe_in_place;
+        struct stat status;
+        ASSERT_EQ(0, lstat("market.plr", &status));
+        EXPECT_TRUE(pipe_in_place ? S_ISFIFO(status.st_mode) : S_ISDIR(status.st_mode));
+    }
+}
+
+}  // namespace

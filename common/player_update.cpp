@@ -154,7 +154,7 @@ int player_expired(const char *last_played, const char *today) {
 
 enum PlayersResult {
     PLAYERS_BUSY    = -1,   // another copy writes it
-    PLAYERS_MISSING = -2,   // no market.plr (or it cannot be opened at all)
+    PLAYERS_MISSING = -2,   // no market.plr, or no plain file in its place
 };
 
 // Opens market.plr for reading with both locks shared, so no copy of the game writes a record
@@ -162,11 +162,18 @@ enum PlayersResult {
 // descriptor or a PlayersResult.
 static int open_players() {
     for (int attempt = 0; attempt < 3; attempt++) {
-        int fd = open(PLAYER_FILE, O_RDONLY | O_CLOEXEC);
+        int fd = open(PLAYER_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR)
                 continue;
             return errno == ENOENT ? PLAYERS_MISSING : PLAYERS_BUSY;
+        }
+        // A directory or a pipe in its place holds no players to rewrite (and a pipe would
+        // never be read to its end).
+        struct stat kind;
+        if (fstat(fd, &kind) != 0 || !S_ISREG(kind.st_mode)) {
+            close(fd);
+            return PLAYERS_MISSING;
         }
         if (!lock_shared_both(fd)) {
             close(fd);

@@ -56,7 +56,7 @@ int update_players_waiting(const char *today, const char *previous_update, int w
 
 enum RewriteResult {
     REWRITE_READY      =  0,   // market.tmp holds the new day's players, flushed to disk
-    REWRITE_NO_PLAYERS = -2,   // there is no market.plr: nothing to rewrite
+    REWRITE_NO_PLAYERS = -2,   // there is no market.plr (or no plain file there): nothing to rewrite
     REWRITE_FAILED     = -1,   // market.tmp could not be made, read or written; removed again
 };
 
