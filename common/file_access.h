@@ -46,8 +46,10 @@ void file_init(FileHandle *handle, const char *path);
 // Opens handle->path in the given FileMode with both locks; create non-zero allows creating a
 // missing file once (permission bits 0600). An attempt that finds, once it holds the locks,
 // that another file has been renamed over the path meanwhile counts like a busy one, and the
-// next attempt opens the new file. Returns a FileResult; on any non-zero result the handle is
-// closed with nothing to release.
+// next attempt opens the new file. A path that names no plain file (a directory, a named pipe,
+// a device; a symbolic link counts as what it points to) is unreadable, FILE_BUSY, and never
+// waits in open(). Returns a FileResult; on any non-zero result the handle is closed with
+// nothing to release.
 int file_open(FileHandle *handle, int mode, int binary, int create);
 
 // How many times the last file_open opened (or tried to open) the path: 3 for a file that
