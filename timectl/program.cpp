@@ -1,5 +1,6 @@
 // The timectl program: banner, arguments, the two files, and the one message of a failure.
 #include <cstdio>
+#include <sys/stat.h>
 
 #include "common/records.h"
 #include "common/time_controls_file.h"
@@ -37,6 +38,13 @@ static void program_compile_message(int rc, int line) {
     }
 }
 
+// 1 when path names the file the open source is (a hard or symbolic link included).
+static int program_same_file(FILE *source, const char *path) {
+    struct stat opened, named;
+    return fstat(fileno(source), &opened) == 0 && stat(path, &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 int timectl_main(int argc, char **argv) {
     program_banner();
     Compiler compiler;
@@ -52,8 +60,9 @@ int timectl_main(int argc, char **argv) {
     }
     // Created before the source is read: after any error an empty market.tim stays behind,
     // which the game takes for a damaged file and refuses every remote caller until the
-    // sysop mends the source. Access controls fail closed.
-    FILE *destination = fopen(argv[2], "wb");
+    // sysop mends the source. Access controls fail closed. Never the source itself, under
+    // any name: emptying it would lose the sysop's controls.
+    FILE *destination = program_same_file(source, argv[2]) ? nullptr : fopen(argv[2], "wb");
     if (!destination) {
         fputs("Fatal error - Can't create destination file\r\n", stdout);
         fclose(source);

@@ -226,6 +226,23 @@ TEST_F(TimectlProgram, ErrorEmptiesAnEarlierDestination) {
     EXPECT_EQ("", read_all(at("market.tim")));
 }
 
+// The same file as source and destination, by any name, was once emptied and the run
+// reported success: the sysop's controls were gone.
+TEST_F(TimectlProgram, ADestinationThatIsTheSourceIsRefusedAndTheSourceKept) {
+    const std::string source = ":LEVEL 10 20 30 40 50 60 70 80\n";
+    write_all(at("same.src"), source);
+    ASSERT_EQ(0, link(at("same.src").c_str(), at("hard.src").c_str()));
+    ASSERT_EQ(0, symlink("same.src", at("soft.src").c_str()));
+    for (const char *destination : {"same.src", "hard.src", "soft.src"}) {
+        ProgramRun r = run_timectl({at("same.src"), at(destination)});
+        EXPECT_EQ(1, r.status) << destination;
+        expect_output(r.out, "Fatal error - Can't create destination file\r\n");
+        EXPECT_EQ(source, read_all(at("same.src"))) << destination;
+    }
+    ProgramRun r = run_timectl({at("same.src"), at("market.tim")});
+    EXPECT_EQ(0, r.status);
+}
+
 TEST_F(TimectlProgram, MissingSourceLeavesTheDestinationAlone) {
     write_all(at("market.tim"), std::string(232, '\1'));
     ProgramRun r = run_timectl({at("missing.txt"), at("market.tim")});
