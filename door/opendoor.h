@@ -99,8 +99,8 @@ struct DoorInputEvent {
 // field up to its first comma), else the login name, else "Sysop"; access_level
 // DOOR_LOCAL_ACCESS_LEVEL; time_left DOOR_LOCAL_TIME_LEFT; bbs_name the host name.
 //
-// Both: SIGPIPE ignored, SIGHUP and SIGTERM become the hang-up event, od_exit_session
-// runs at exit. A second od_init while a session is open changes nothing.
+// Both: SIGPIPE and SIGXFSZ ignored, SIGHUP and SIGTERM become the hang-up event,
+// od_exit_session runs at exit. A second od_init while a session is open changes nothing.
 void od_init();
 
 // Sends the text up to its NUL (ANSI sequences, CP437 bytes); the second argument is
