@@ -159,6 +159,8 @@ void mkinit(int argc, char **argv) {
     load_market();
 
     int lookup = find_or_create_player();
+    if (lookup == LOOKUP_NO_FILE)
+        log_error("Error - Can't read player file (market.plr).\n");
     starting_cash = player.cash;
     int traded_today = std::strncmp(player.last_traded, today, DATE_SIZE) == 0;
     if (traded_today && is_remote())
