@@ -12,6 +12,7 @@
 #include "common/le_bytes.h"
 
 static int last_attempts = 0;
+static int last_not_plain = 0;
 static void (*open_hook)(const char *path) = nullptr;
 
 void file_open_set_hook_for_test(void (*hook)(const char *path)) {
@@ -103,9 +104,12 @@ static int open_attempt(const FileHandle *handle, int flags, int mode, int *erro
     int fd = open(handle->path, flags | O_NONBLOCK, 0600);
     if (fd < 0) {
         *error = errno;
+        if (errno == EISDIR)
+            last_not_plain = 1;
         return -1;
     }
     if (!plain_file(fd)) {
+        last_not_plain = 1;
         close(fd);
         *error = EINVAL;   // unreadable: tried again like a refused file, then busy
         return -1;
@@ -133,6 +137,7 @@ int file_open(FileHandle *handle, int mode, int binary, int create) {
     handle->fd = -1;
     handle->stream = nullptr;
     last_attempts = 0;
+    last_not_plain = 0;
     if (flags < 0) {
         handle->state = 0;
         return FILE_BUSY;
@@ -193,6 +198,10 @@ int file_open(FileHandle *handle, int mode, int binary, int create) {
 
 int file_open_attempts() {
     return last_attempts;
+}
+
+int file_open_found_no_plain_file() {
+    return last_not_plain;
 }
 
 void file_close(FileHandle *handle) {

@@ -57,6 +57,10 @@ int file_open(FileHandle *handle, int mode, int binary, int create);
 // attempt creation grants, come on top. For diagnostics and tests.
 int file_open_attempts();
 
+// 1 when the last file_open found something that is no plain file at the path (its
+// FILE_BUSY then stays so however long one waits), else 0.
+int file_open_found_no_plain_file();
+
 // Calls hook(path) in every attempt of file_open between the open and the locks, the moment
 // in which another copy may rename a new file over the path; nullptr removes it. Unit tests
 // only: the game never sets it.

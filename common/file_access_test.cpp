@@ -107,6 +107,7 @@ TEST(FileLocks, WriterExcludesReadersAfterThreeAttempts) {
         file_init(&h, "shared.dat");
         EXPECT_EQ(FILE_BUSY, file_open(&h, mode, 1, 1)) << "mode " << mode;
         EXPECT_EQ(3, file_open_attempts());
+        EXPECT_EQ(0, file_open_found_no_plain_file()) << "busy is worth waiting for";
         EXPECT_EQ(0, h.state);
         EXPECT_EQ(-1, h.fd);
         EXPECT_EQ(nullptr, h.stream);
@@ -303,6 +304,8 @@ TEST(FileOpen, AnythingButAPlainFileIsUnreadableWithoutWaiting) {
                     file_init(&h, c.path);
                     int rc = file_open(&h, mode, 1, create);
                     int closed = (rc == FILE_OK) || (h.state == 0 && h.fd == -1 && h.stream == nullptr);
+                    if (file_open_found_no_plain_file() != (rc != FILE_OK))
+                        return 98;   // told apart from a file that is only busy
                     file_close(&h);
                     return closed ? rc + 10 : 99;
                 });

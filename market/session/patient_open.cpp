@@ -14,7 +14,9 @@ void patient_pause() {
 
 int file_open_patiently(FileHandle *handle, int mode, int binary, int create) {
     int rc = file_open(handle, mode, binary, create);
-    for (int tries = 1; rc == FILE_BUSY && tries < patient_open_tries; tries++) {
+    for (int tries = 1; rc == FILE_BUSY && !file_open_found_no_plain_file() &&
+                        tries < patient_open_tries;
+         tries++) {
         patient_pause();
         rc = file_open(handle, mode, binary, create);
     }

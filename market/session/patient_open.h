@@ -16,5 +16,6 @@ extern int patient_open_tries;
 void patient_pause();
 
 // file_open, repeated with short real sleeps while the result is FILE_BUSY, up to
-// patient_open_tries times. Returns the last file_open result.
+// patient_open_tries times; not repeated for a path that names no plain file (a directory or
+// a pipe does not become a game file by waiting). Returns the last file_open result.
 int file_open_patiently(FileHandle *handle, int mode, int binary, int create);
