@@ -1,4 +1,5 @@
 // The timectl program: banner, arguments, the two files, and the one message of a failure.
+#include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -46,6 +47,9 @@ static int program_same_file(FILE *source, const char *path) {
 }
 
 int timectl_main(int argc, char **argv) {
+    // Past a file-size limit a write fails and is reported like any bad write, instead of
+    // the signal ending the program with a cut-off market.tim and no word of why.
+    signal(SIGXFSZ, SIG_IGN);
     program_banner();
     Compiler compiler;
     compiler_begin(&compiler);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,6 +242,19 @@ TEST_F(TimectlProgram, ADestinationThatIsTheSourceIsRefusedAndTheSourceKept) {
     }
     ProgramRun r = run_timectl({at("same.src"), at("market.tim")});
     EXPECT_EQ(0, r.status);
+}
+
+// Under a file-size limit smaller than the record the write fails: one message, status 1.
+TEST_F(TimectlProgram, AFileSizeLimitIsABadWrite) {
+    write_all(at("src.txt"), ":LEVEL 10 20 30 40 50 60 70 80\n");
+    struct rlimit old_limit;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old_limit));
+    struct rlimit limit = {100, old_limit.rlim_max};
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));   // inherited by the program only
+    ProgramRun r = run_timectl({at("src.txt"), at("market.tim")});
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &old_limit));
+    EXPECT_EQ(1, r.status);
+    expect_output(r.out, "Fatal error - Bad write to destination file\r\n");
 }
 
 TEST_F(TimectlProgram, MissingSourceLeavesTheDestinationAlone) {
