@@ -189,11 +189,11 @@ size_t door_pump(int64_t timeout_ms, int hang_up_when_empty) {
 
     struct pollfd fds[2];
     int count = 0, input = -1, signal = -1;
-    size_t room = DOOR_QUEUE_SIZE - door.queue_length;
-    // With the queue full the connection is still watched, for its end only: a caller who
-    // pasted more than the queue holds and hung up is gone now, not when the paste is read.
+    // The connection is read even while the queue is full, the keys that do not fit dropped
+    // (nobody means that much type-ahead): a caller's end of the connection sends its
+    // hang-up only after all it sent before, so a paste left unread would hide the hang-up.
     input = count;
-    fds[count++] = {door.in_fd, (short)(room > 0 ? POLLIN | POLLRDHUP : POLLRDHUP), 0};
+    fds[count++] = {door.in_fd, POLLIN | POLLRDHUP, 0};
     if (door_signal_fd() >= 0) {
         signal = count;
         fds[count++] = {door_signal_fd(), POLLIN, 0};
@@ -219,20 +219,18 @@ size_t door_pump(int64_t timeout_ms, int hang_up_when_empty) {
         door.carrier_lost = 1;
         return 0;
     }
-    // The other end closed (or reset) the connection: what fits is still taken, as keys
-    // typed before the hang-up; what is unread after that is never read.
+    // The other end closed (or reset) the connection: what this read takes still counts, as
+    // keys typed before the hang-up; whatever is unread after it is never read.
     int ended = (fds[input].revents & (POLLHUP | POLLERR | POLLRDHUP)) != 0;
     size_t added = 0;
-    if (room > 0) {
-        unsigned char bytes[DOOR_QUEUE_SIZE];
-        ssize_t n = read(door.in_fd, bytes, room);
-        if (n > 0)
-            added = door_receive(bytes, (size_t)n);
-        else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
-            door.carrier_lost = 1;   // end of input, or the connection broke
-        else if (door_hangup_signalled())
-            door.carrier_lost = 1;
-    }
+    unsigned char bytes[DOOR_QUEUE_SIZE];
+    ssize_t n = read(door.in_fd, bytes, sizeof bytes);
+    if (n > 0)
+        added = door_receive(bytes, (size_t)n);
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+        door.carrier_lost = 1;   // end of input, or the connection broke
+    else if (door_hangup_signalled())
+        door.carrier_lost = 1;
     if (ended)
         door.carrier_lost = 1;
     return added;

@@ -70,8 +70,8 @@ void door_output(const char *text, size_t length);
 void door_flush();
 
 // Reads what the connection has into the key queue, waiting up to timeout_ms (0: only what
-// is there; never negative) for something to arrive. A full queue reads nothing, but the
-// wait still ends at a hang-up; a hang-up seen with the keys leaves what is still unread. Output is flushed first when it may
+// is there; never negative) for something to arrive. Keys that find the queue full are
+// dropped; a hang-up seen with the keys leaves what is still unread. Output is flushed first when it may
 // wait. hang_up_when_empty: in memory, nothing left to read is the caller hanging up
 // (otherwise the virtual clock just moves on by the timeout). Returns the keys added.
 size_t door_pump(int64_t timeout_ms, int hang_up_when_empty);

@@ -1,6 +1,6 @@
-// A hang-up behind a full key queue: a caller who pasted more than the queue holds and then
-// hung up. The door sees the hang-up within its pauses and delivers only the first keys of
-// the paste before the hang-up event, so the game ends in moments, not after the paste.
+// A paste beyond the key queue: a caller who pasted more than the queue holds and then hung
+// up. The door sees the hang-up within its pauses and delivers only the first keys of the
+// paste before the hang-up event, so the game ends in moments, not after the paste.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -173,6 +173,43 @@ TEST_F(DoorHangUp, APasteBeyondTheQueueNeitherHoldsThePausesNorOutlivesTheCaller
             close(caller);
         close(from_door);
     }
+}
+
+// While the caller is there, keys that find the queue full are dropped rather than left in
+// the connection: left unread they would hold back the caller's hang-up behind them.
+TEST_F(DoorHangUp, KeysBeyondAFullQueueAreDroppedNotDelayed) {
+    int sv[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
+    write_door32(2, sv[1]);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(sv[0]);
+        od_control.mode = 2;
+        snprintf(od_control.drop_file_path, sizeof od_control.drop_file_path, "%s/", dir.c_str());
+        od_control.handle = sv[1];
+        od_control.use_socket = 1;
+        od_init();
+        od_disp_emu("R", 1);
+        od_sleep(0);
+        od_sleep(500);   // the paste arrives meanwhile
+        std::string keys;
+        int k;
+        while ((k = od_get_key(0)) != 0 && k != DOOR_EVENT_NO_CARRIER)
+            keys += (char)k;
+        od_disp_emu("F", 1);
+        od_sleep(0);
+        int next = od_get_key(1);
+        int kept = keys.size() == DOOR_QUEUE_SIZE && paste().compare(0, keys.size(), keys) == 0;
+        _exit(kept && next == 'Z' ? 41 : 42);
+    }
+    close(sv[1]);
+    ASSERT_EQ("R", read_until(sv[0], "R"));
+    std::string text = paste();
+    ASSERT_EQ((ssize_t)text.size(), write(sv[0], text.data(), text.size()));
+    ASSERT_NE(std::string::npos, read_until(sv[0], "F").find("F"));
+    ASSERT_EQ(1, write(sv[0], "Z", 1));
+    EXPECT_EQ(41, wait_exit(pid));
+    close(sv[0]);
 }
 
 }  // namespace

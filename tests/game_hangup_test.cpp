@@ -148,9 +148,10 @@ TEST(GameHangUpEarly, AtTheSignOnNothingUnreadIsWritten) {
     EXPECT_EQ("", empty.read("market.plr"));   // the bulletin's ranking may make it, empty
 }
 
-// A paste of wrong answers at the quantity prompt, far more than the door's key queue holds,
-// and then the hang-up: every answer once paused 5 seconds for its error message, and with
-// the queue full the pauses no longer noticed the caller was gone. The game now ends at once.
+// A paste of wrong answers at the quantity prompt, far more than the door's key queue and the
+// connection's buffers hold, and then the hang-up: every answer once paused 5 seconds for its
+// error message; with the queue full the pauses no longer noticed the caller was gone, and
+// the caller's hang-up waited behind the unread paste. The game now ends at once.
 TEST(GameHangUpAfterAPaste, WrongAnswersQueuedBeyondTheQueueEndWithinSeconds) {
     GameDir dir;
     Market image = game::built_in_market(game::today_text());
@@ -168,10 +169,11 @@ TEST(GameHangUpAfterAPaste, WrongAnswersQueuedBeyondTheQueueEndWithinSeconds) {
     p.choose(1);
     ASSERT_TRUE(p.await("]): "));
     std::string wrong;
-    while (wrong.size() < 64 * 1024)
+    while (wrong.size() < 1024 * 1024)
         wrong += "99999\r";
     p.type(wrong);
     ASSERT_TRUE(p.await("Sorry, that is not a legal quantity", 8000, false));
+    p.session().pause(500);
     p.session().hang_up();
     EXPECT_EQ(0, p.wait_for_exit(3000)) << p.diagnosis();
     std::printf("[ figures  ] hang-up to exit behind a %zu-byte paste: %ld us\n", wrong.size(),
