@@ -24,7 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -417,7 +419,14 @@ void bulletin_cases() {
             play(s, Plan::TRADE);
             finish(s, r);
             std::string log = log_of(g);
-            if (!contains(log, "is a file of the game")) {
+            // A hard link to market.dat names the old file once a save has put a new
+            // market.dat in place: by the time the bulletin is written it is no game file.
+            struct stat link_st, dat_st;
+            bool still_game_file = target != "hard.bul" ||
+                                   (stat(dir.file("hard.bul").c_str(), &link_st) == 0 &&
+                                    stat(dir.file("market.dat").c_str(), &dat_st) == 0 &&
+                                    link_st.st_ino == dat_st.st_ino);
+            if (still_game_file && !contains(log, "is a file of the game")) {
                 r->silent = true;
                 r->note = "not logged";
             }
@@ -624,7 +633,7 @@ void stream_cases() {
 
 // Saves under a file-size limit, and on a full disk when a small file system is given.
 void save_cases(const std::string &full_disk) {
-    const long limits[] = {0, 100, 556, 1200, 4096, 7958, 8192, 16384};
+    const long limits[] = {0, 100, 556, 800, 1200, 4096, 7958, 8192, 16384};
     const struct { const char *name; bool known; int days_back; } flows[] = {
         {"known player", true, 0}, {"new player", false, 0}, {"new day", true, 1},
     };
@@ -714,6 +723,75 @@ void save_cases(const std::string &full_disk) {
                 kit::remove_tree(dir);
             });
         }
+    }
+}
+
+// Many lines dropped at the same moment: every session ends and saves at once.
+void busy_cases() {
+    for (int callers : {8, 24}) {
+        add("busy", std::to_string(callers) + " callers hang up at once", [callers](Result *r) {
+            kit::TempDir dir("vtx-bad");
+            Game g;
+            install(&g, dir.path(), game::today_text(), true);
+            std::vector<Player> players = game::read_players_file(dir.file("market.plr"));
+            for (int i = 0; i < callers; i++) {
+                char name[32];
+                std::snprintf(name, sizeof name, "BUSY %02d", i);
+                players.push_back(game::player_record(name, g.image, 1000));
+            }
+            game::write_players_file(dir.file("market.plr"), players);
+            std::vector<std::unique_ptr<kit::BbsSession>> lines;
+            for (int i = 0; i < callers; i++) {
+                char name[32];
+                std::snprintf(name, sizeof name, "Busy %02d", i);
+                kit::SessionOptions o = board(g, name);
+                o.caller.node = i + 1;
+                lines.push_back(std::make_unique<kit::BbsSession>(o));
+                if (lines.back()->start() != 0 || !play(*lines.back(), Plan::TRADE)) {
+                    r->note = "line " + std::to_string(i) + " did not reach the trading menu";
+                    return;
+                }
+            }
+            for (auto &line : lines)
+                line->hang_up();
+            Clock::time_point begun = Clock::now();
+            for (;;) {
+                bool any = false;
+                for (auto &line : lines)
+                    any = line->running() || any;
+                if (!any)
+                    break;
+                if (std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun).count() >
+                    HANG_AFTER_HANGUP_MS) {
+                    r->hang = true;
+                    break;
+                }
+                usleep(500);
+            }
+            for (auto &line : lines) {
+                if (line->running())
+                    line->kill();
+                if (line->exited_by_signal() && !r->hang)
+                    r->crash = true;
+                if (sanitizer_report(line->stderr_text()))
+                    r->sanitizer = true;
+                r->hangup_us = std::max(r->hangup_us, line->hangup_to_exit_us());
+            }
+            std::vector<Player> after = game::read_players_file(dir.file("market.plr"));
+            int saved = 0;
+            for (const Player &p : after)
+                saved += game::name_of(p).rfind("BUSY ", 0) == 0 && p.holdings[0].held[COMMON] == 1;
+            if (saved != callers && log_of(g) == "-- log --\n") {
+                r->silent = true;
+                r->note = std::to_string(callers - saved) + " trades not saved, nothing logged";
+            }
+            r->note += " slowest line";
+            std::string lost = lost_data(g);
+            if (!lost.empty()) {
+                r->lost = true;
+                r->note += " " + lost;
+            }
+        });
     }
 }
 
@@ -904,6 +982,7 @@ int main(int argc, char **argv) {
     drop_file_cases();
     stream_cases();
     save_cases(full_disk);
+    busy_cases();
     timectl_cases();
     for (size_t i = 0; i < cases.size(); i++) {
         if ((int)(i % (size_t)shards) != shard)
@@ -929,7 +1008,7 @@ int main(int argc, char **argv) {
         hangs += r.hang;
         crashes += r.crash;
         sanitizer += r.sanitizer;
-        silent += r.silent;
+        silent += r.silent && !r.hang;
         lost += r.lost;
         if (r.hangup_us >= 0) {
             timed++;
