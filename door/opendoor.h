@@ -32,7 +32,8 @@
 // read afresh at every check: lowering it after od_init shortens the session at once.
 // Keys the caller typed before an event are delivered before 255 and 254 (after a hang-up
 // only the first 256 still waiting; keys that find the 4,096-key queue full are dropped);
-// 252 and 253 come as soon as they are due. SIGPIPE is ignored; SIGINT does not end a local session.
+// 252 and 253 come as soon as they are due. SIGPIPE and SIGXFSZ are ignored; SIGINT does not
+// end a local session.
 #pragma once
 
 #include <cstdint>
