@@ -204,4 +204,23 @@ TEST(GameGraphicsMenu, ChangingTheModeRedrawsTheScreenAndIsSaved) {
     }
 }
 
+// Drawn as plain ASCII is not stored as plain ASCII: a caller who never opens the graphics
+// menu keeps the mode the record holds.
+TEST(GameGraphicsMenu, AModeOutsideTheRangeIsKeptUntilTheCallerChooses) {
+    GameDir dir;
+    Market image = game::built_in_market(game::today_text());
+    ASSERT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
+    Player p = game::player_record("ODD MODE", image, 1000);
+    p.graphics_mode = 7;
+    ASSERT_EQ(0, game::write_players_file(dir.file("market.plr"), {p}));
+    Play play(game::remote_options(dir, "Odd Mode"));
+    ASSERT_TRUE(play.known_to_main_menu("KIT TITLE SCREEN PLAIN"));
+    EXPECT_TRUE(play.screen().contains("[ ] Change graphics"));
+    ASSERT_TRUE(play.quit());
+    EXPECT_EQ(0, play.wait_for_exit());
+    std::vector<Player> players = game::read_players_file(dir.file("market.plr"));
+    ASSERT_EQ(1u, players.size());
+    EXPECT_EQ(7, players[0].graphics_mode);
+}
+
 }  // namespace
