@@ -6,6 +6,11 @@
 #   BUILDS=build tests/badinput/run.sh one build
 #   SHARDS=4 tests/badinput/run.sh     fewer processes at a time
 #
+# The hang-up to exit times are taken with all shards running at once, every session saving
+# and flushing to disk; the same cases one at a time (SHARDS=1, slow: a remote session pauses
+# 5 seconds for every logged message) give a quiet machine's figures. One family alone:
+#   VTX_BUILD_DIR=$PWD/build build/tests/vtx_badinput --only "telnet "
+#
 # The full-disk cases need a small file system of their own: run as root (they mount a
 # tmpfs per shard and unmount it afterwards); without it they are left out and the run says so.
 # Exit status 0 when no case hung, crashed, drew a sanitizer report, failed silently or lost data.
