@@ -12,6 +12,7 @@
 #include "common/le_bytes.h"
 
 static int last_attempts = 0;
+static int last_not_plain = 0;
 static void (*open_hook)(const char *path) = nullptr;
 
 void file_open_set_hook_for_test(void (*hook)(const char *path)) {
@@ -84,13 +85,33 @@ static int still_named(int fd, const char *path) {
            held.st_ino == named.st_ino;
 }
 
+// Whether the descriptor is a plain file, and then made blocking again. The open itself is
+// non-blocking: a named pipe in a game file's place would otherwise wait in open() for a
+// writer or a reader that never comes, and signals do not end that wait. A pipe, a device or
+// a directory is no game file, so it counts as unreadable.
+static int plain_file(int fd) {
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 // One open of the path with the locks. Returns the descriptor, or -1 with the error in
 // *error. A file replaced between the open and the locks counts as busy for this attempt, so
 // the next attempt opens the new one.
 static int open_attempt(const FileHandle *handle, int flags, int mode, int *error) {
-    int fd = open(handle->path, flags, 0600);
+    int fd = open(handle->path, flags | O_NONBLOCK, 0600);
     if (fd < 0) {
         *error = errno;
+        if (errno == EISDIR)
+            last_not_plain = 1;
+        return -1;
+    }
+    if (!plain_file(fd)) {
+        last_not_plain = 1;
+        close(fd);
+        *error = EINVAL;   // unreadable: tried again like a refused file, then busy
         return -1;
     }
     if (open_hook != nullptr)
@@ -116,6 +137,7 @@ int file_open(FileHandle *handle, int mode, int binary, int create) {
     handle->fd = -1;
     handle->stream = nullptr;
     last_attempts = 0;
+    last_not_plain = 0;
     if (flags < 0) {
         handle->state = 0;
         return FILE_BUSY;
@@ -176,6 +198,10 @@ int file_open(FileHandle *handle, int mode, int binary, int create) {
 
 int file_open_attempts() {
     return last_attempts;
+}
+
+int file_open_found_no_plain_file() {
+    return last_not_plain;
 }
 
 void file_close(FileHandle *handle) {

@@ -46,14 +46,20 @@ void file_init(FileHandle *handle, const char *path);
 // Opens handle->path in the given FileMode with both locks; create non-zero allows creating a
 // missing file once (permission bits 0600). An attempt that finds, once it holds the locks,
 // that another file has been renamed over the path meanwhile counts like a busy one, and the
-// next attempt opens the new file. Returns a FileResult; on any non-zero result the handle is
-// closed with nothing to release.
+// next attempt opens the new file. A path that names no plain file (a directory, a named pipe,
+// a device; a symbolic link counts as what it points to) is unreadable, FILE_BUSY, and never
+// waits in open(). Returns a FileResult; on any non-zero result the handle is closed with
+// nothing to release.
 int file_open(FileHandle *handle, int mode, int binary, int create);
 
 // How many times the last file_open opened (or tried to open) the path: 3 for a file that
 // stayed busy; a try that found the file missing and led to creating it, and the extra
 // attempt creation grants, come on top. For diagnostics and tests.
 int file_open_attempts();
+
+// 1 when the last file_open found something that is no plain file at the path (its
+// FILE_BUSY then stays so however long one waits), else 0.
+int file_open_found_no_plain_file();
 
 // Calls hook(path) in every attempt of file_open between the open and the locks, the moment
 // in which another copy may rename a new file over the path; nullptr removes it. Unit tests

@@ -107,6 +107,7 @@ TEST(FileLocks, WriterExcludesReadersAfterThreeAttempts) {
         file_init(&h, "shared.dat");
         EXPECT_EQ(FILE_BUSY, file_open(&h, mode, 1, 1)) << "mode " << mode;
         EXPECT_EQ(3, file_open_attempts());
+        EXPECT_EQ(0, file_open_found_no_plain_file()) << "busy is worth waiting for";
         EXPECT_EQ(0, h.state);
         EXPECT_EQ(-1, h.fd);
         EXPECT_EQ(nullptr, h.stream);
@@ -276,6 +277,48 @@ TEST(FileOpen, FullDescriptorTableIsTooManyNotBusy) {
         return (rc == FILE_TOO_MANY && h.state == 0 && h.fd == -1 && file_open_attempts() == 1) ? 0 : 1;
     });
     EXPECT_EQ(0, result);
+}
+
+// A named pipe in a game file's place would hold open() for ever, waiting for the other
+// end; a directory or a device is no game file either. Each is unreadable at once, in every
+// mode, creation allowed or not, and stays what it was. A link to a plain file still opens.
+TEST(FileOpen, AnythingButAPlainFileIsUnreadableWithoutWaiting) {
+    ScopedWorkDir dir;
+    ASSERT_EQ(0, mkfifo("pipe.dat", 0600));
+    ASSERT_EQ(0, mkdir("folder.dat", 0700));
+    ASSERT_EQ(0, symlink("/dev/null", "device.dat"));
+    write_text_file("plain.dat", "x");
+    ASSERT_EQ(0, symlink("plain.dat", "link.dat"));
+    const struct { const char *path; int expected; } cases[] = {
+        {"pipe.dat", FILE_BUSY},
+        {"folder.dat", FILE_BUSY},
+        {"device.dat", FILE_BUSY},
+        {"link.dat", FILE_OK},
+    };
+    for (const auto &c : cases) {
+        for (int mode : ALL_MODES) {
+            for (int create : {0, 1}) {
+                int result = run_in_child([&] {
+                    alarm(5);   // a blocked open() ends the child by SIGALRM
+                    FileHandle h;
+                    file_init(&h, c.path);
+                    int rc = file_open(&h, mode, 1, create);
+                    int closed = (rc == FILE_OK) || (h.state == 0 && h.fd == -1 && h.stream == nullptr);
+                    if (file_open_found_no_plain_file() != (rc != FILE_OK))
+                        return 98;   // told apart from a file that is only busy
+                    file_close(&h);
+                    return closed ? rc + 10 : 99;
+                });
+                EXPECT_EQ(c.expected + 10, result)
+                    << c.path << " mode " << mode << " create " << create;
+            }
+        }
+    }
+    struct stat status;
+    ASSERT_EQ(0, lstat("pipe.dat", &status));
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    ASSERT_EQ(0, lstat("folder.dat", &status));
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
 }
 
 TEST(FileClose, HandleNeverOpenedOrFailedIsLeftAlone) {

@@ -121,6 +121,7 @@ void door_signals_install(int ignore_interrupt) {
         return;
     signals_installed = 1;
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);   // a write past the file-size limit fails, and is reported
     if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         signal_pipe[0] = signal_pipe[1] = -1;   // still works: poll wakes with EINTR
     }

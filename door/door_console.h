@@ -10,7 +10,8 @@ void door_console_raw();
 // Puts back the modes door_console_raw changed; does nothing when it changed none.
 void door_console_restore();
 
-// SIGPIPE ignored (a write to a gone caller fails instead, and that is a hang-up);
+// SIGPIPE ignored (a write to a gone caller fails instead, and that is a hang-up); SIGXFSZ
+// ignored (a write past the file-size limit fails with EFBIG instead of killing a save);
 // SIGHUP and SIGTERM only note the hang-up and wake a waiting poll(); SIGINT ignored when
 // ignore_interrupt is set (the sysop's Ctrl-C at the console). Installs once.
 void door_signals_install(int ignore_interrupt);

@@ -197,11 +197,11 @@ size_t door_pump(int64_t timeout_ms, int hang_up_when_empty) {
 
     struct pollfd fds[2];
     int count = 0, input = -1, signal = -1;
-    size_t room = DOOR_QUEUE_SIZE - door.queue_length;
-    if (room > 0) {
-        input = count;
-        fds[count++] = {door.in_fd, POLLIN, 0};
-    }
+    // The connection is read even while the queue is full, the keys that do not fit dropped
+    // (nobody means that much type-ahead): a caller's end of the connection sends its
+    // hang-up only after all it sent before, so a paste left unread would hide the hang-up.
+    input = count;
+    fds[count++] = {door.in_fd, POLLIN | POLLRDHUP, 0};
     if (door_signal_fd() >= 0) {
         signal = count;
         fds[count++] = {door_signal_fd(), POLLIN, 0};
@@ -227,23 +227,31 @@ size_t door_pump(int64_t timeout_ms, int hang_up_when_empty) {
         door.carrier_lost = 1;
         return 0;
     }
+    // The other end closed (or reset) the connection: what this read takes still counts, as
+    // keys typed before the hang-up; whatever is unread after it is never read.
+    int ended = (fds[input].revents & (POLLHUP | POLLERR | POLLRDHUP)) != 0;
+    size_t added = 0;
     unsigned char bytes[DOOR_QUEUE_SIZE];
-    ssize_t n = read(door.in_fd, bytes, room);
+    ssize_t n = read(door.in_fd, bytes, sizeof bytes);
     if (n > 0)
-        return door_receive(bytes, (size_t)n);
-    if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+        added = door_receive(bytes, (size_t)n);
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
         door.carrier_lost = 1;   // end of input, or the connection broke
     else if (door_hangup_signalled())
         door.carrier_lost = 1;
-    return 0;
+    if (ended)
+        door.carrier_lost = 1;
+    return added;
 }
 
 int door_due_event(int consume) {
     if (door.transport == DOOR_NO_SESSION)
         return DOOR_EVENT_NO_CARRIER;
-    int waiting = door.queue_length > 0;
-    if (!waiting && door.transport != DOOR_TEST && door_hangup_signalled())
+    if (door.transport != DOOR_TEST && door_hangup_signalled())
         door.carrier_lost = 1;
+    if (door.carrier_lost && door.queue_length > DOOR_TYPE_AHEAD_KEPT)
+        door.queue_length = DOOR_TYPE_AHEAD_KEPT;   // the oldest keys stay, in order
+    int waiting = door.queue_length > 0;
     if (!waiting && door.carrier_lost)
         return DOOR_EVENT_NO_CARRIER;
 

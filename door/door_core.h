@@ -18,6 +18,10 @@ enum DoorTransport {
 };
 
 constexpr size_t DOOR_QUEUE_SIZE  = 4096;    // keys read but not yet taken by the game
+// Keys still delivered after the caller is gone: a line or two typed ahead (the longest input
+// line is 256 keys). The rest of a paste is dropped, so a session with a full queue at the
+// hang-up ends as soon as one without.
+constexpr size_t DOOR_TYPE_AHEAD_KEPT = 256;
 constexpr size_t DOOR_OUTPUT_SIZE = 32768;   // output collected between flushes
 
 struct DoorSession {
@@ -70,13 +74,15 @@ void door_output(const char *text, size_t length);
 void door_flush();
 
 // Reads what the connection has into the key queue, waiting up to timeout_ms (0: only what
-// is there; never negative) for something to arrive. Output is flushed first when it may
+// is there; never negative) for something to arrive. Keys that find the queue full are
+// dropped; a hang-up seen with the keys leaves what is still unread. Output is flushed first when it may
 // wait. hang_up_when_empty: in memory, nothing left to read is the caller hanging up
 // (otherwise the virtual clock just moves on by the timeout). Returns the keys added.
 size_t door_pump(int64_t timeout_ms, int hang_up_when_empty);
 
 // The session event due now, as its key byte, or 0. consume non-zero marks it delivered.
-// 255 and 254 are due only while no typed key is waiting.
+// 255 and 254 are due only while no typed key is waiting; once the caller is gone, keys
+// waiting beyond the first DOOR_TYPE_AHEAD_KEPT are dropped.
 int door_due_event(int consume);
 
 // Milliseconds until the next event can fall due (a minute at most, 0 when one is due).

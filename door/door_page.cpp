@@ -1,5 +1,6 @@
 // Paging the sysop.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,7 +31,14 @@ static void page_notify() {
         (void)n;
     }
     if (od_control.page_log_path[0]) {
-        int fd = open(od_control.page_log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        // Never waits in open() for the reader of a named pipe; only a plain file is a log.
+        int fd = open(od_control.page_log_path,
+                      O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+        struct stat status;
+        if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+            close(fd);
+            fd = -1;
+        }
         if (fd >= 0) {
             ssize_t n = write(fd, line, (size_t)length);
             (void)n;

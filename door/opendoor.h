@@ -33,8 +33,10 @@
 //   252  the caller's time is used up; again every minute while the game keeps reading.
 // Time counts on the monotonic clock from od_init against od_control.time_left, which is
 // read afresh at every check: lowering it after od_init shortens the session at once.
-// Keys the caller typed before an event are delivered before 255 and 254; 252 and 253 come
-// as soon as they are due. SIGPIPE is ignored; SIGINT does not end a local session.
+// Keys the caller typed before an event are delivered before 255 and 254 (after a hang-up
+// only the first 256 still waiting; keys that find the 4,096-key queue full are dropped);
+// 252 and 253 come as soon as they are due. SIGPIPE and SIGXFSZ are ignored; SIGINT does not
+// end a local session.
 #pragma once
 
 #include <cstdint>
@@ -107,8 +109,8 @@ struct DoorInputEvent {
 // field up to its first comma), else the login name, else "Sysop"; access_level
 // DOOR_LOCAL_ACCESS_LEVEL; time_left DOOR_LOCAL_TIME_LEFT; bbs_name the host name.
 //
-// Both: SIGPIPE ignored, SIGHUP and SIGTERM become the hang-up event, od_exit_session
-// runs at exit. A second od_init while a session is open changes nothing.
+// Both: SIGPIPE and SIGXFSZ ignored, SIGHUP and SIGTERM become the hang-up event,
+// od_exit_session runs at exit. A second od_init while a session is open changes nothing.
 void od_init();
 
 // Sends the text up to its NUL (ANSI sequences, CP437 bytes); the second argument is

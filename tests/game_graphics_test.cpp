@@ -163,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, GameGraphics, ::testing::ValuesIn(LOOKS),
                          });
 
 // The graphics menu starts on the player's mode; a mode the record should never hold (the
-// sysop's editor takes any number) starts it on the first item.
+// sysop's editor takes any number) is drawn as plain ASCII, title screen, frame and menu
+// included, and starts the menu on the first item.
 TEST(GameGraphicsMenu, ChangingTheModeRedrawsTheScreenAndIsSaved) {
     const struct { int stored; const char *keys; int chosen; } cases[] = {
         {0, "22\r", 2},    // from "No graphics" two down to "IBM color graphics"
@@ -179,29 +180,15 @@ TEST(GameGraphicsMenu, ChangingTheModeRedrawsTheScreenAndIsSaved) {
         ASSERT_EQ(0, game::write_players_file(dir.file("market.plr"), {p}));
 
         Play play(game::remote_options(dir, "Mode Changer"));
-        if (c.stored == 0) {
-            ASSERT_TRUE(play.known_to_main_menu("KIT TITLE SCREEN PLAIN"));
-        } else {
-            // no title screen, no banner and no bars for a mode outside 0-2
-            ASSERT_TRUE(play.start());
-            ASSERT_TRUE(play.answer("Press [ENTER] to continue...", "\r"));
-            ASSERT_TRUE(play.await("Press [ENTER] to continue..."));
-            EXPECT_FALSE(play.screen().contains("KIT TITLE SCREEN"));
-            play.type("\r");
-            ASSERT_TRUE(play.steps({{"PRICE CHANGES SINCE YOU WERE LAST ON", nullptr},
-                                    {"Press [ENTER] to continue...", "\r"},
-                                    {"Current cash: ", nullptr}}));
-            EXPECT_FALSE(play.screen().contains("MAIN COMMAND MENU")) << play.diagnosis();
-            EXPECT_TRUE(play.screen().contains("[ ] Change graphics"));
-        }
+        ASSERT_TRUE(play.known_to_main_menu("KIT TITLE SCREEN PLAIN"));
         kit::Screen &s = play.screen();
+        EXPECT_EQ("  " + repeat("=", 22) + " THE VANTRELIUM STOCK EXCHANGE " + repeat("=", 23),
+                  s.row(0));
         play.choose(4);   // Change graphics
         ASSERT_TRUE(play.await("Select graphics mode..."));
-        if (c.stored == 0) {
-            EXPECT_EQ("[+] No graphics", s.text_at(30, 16, 15));
-            EXPECT_EQ("[ ] IBM graphics", s.text_at(30, 17, 16));
-            EXPECT_EQ("[ ] IBM color graphics", s.text_at(30, 18, 22));
-        }
+        EXPECT_EQ("[+] No graphics", s.text_at(30, 16, 15)) << play.diagnosis();
+        EXPECT_EQ("[ ] IBM graphics", s.text_at(30, 17, 16));
+        EXPECT_EQ("[ ] IBM color graphics", s.text_at(30, 18, 22));
         play.type(c.keys);
         ASSERT_TRUE(play.await("Current cash: "));
         if (c.chosen == 2)
@@ -215,6 +202,25 @@ TEST(GameGraphicsMenu, ChangingTheModeRedrawsTheScreenAndIsSaved) {
         ASSERT_EQ(1u, players.size());
         EXPECT_EQ(c.chosen, players[0].graphics_mode);
     }
+}
+
+// Drawn as plain ASCII is not stored as plain ASCII: a caller who never opens the graphics
+// menu keeps the mode the record holds.
+TEST(GameGraphicsMenu, AModeOutsideTheRangeIsKeptUntilTheCallerChooses) {
+    GameDir dir;
+    Market image = game::built_in_market(game::today_text());
+    ASSERT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
+    Player p = game::player_record("ODD MODE", image, 1000);
+    p.graphics_mode = 7;
+    ASSERT_EQ(0, game::write_players_file(dir.file("market.plr"), {p}));
+    Play play(game::remote_options(dir, "Odd Mode"));
+    ASSERT_TRUE(play.known_to_main_menu("KIT TITLE SCREEN PLAIN"));
+    EXPECT_TRUE(play.screen().contains("[ ] Change graphics"));
+    ASSERT_TRUE(play.quit());
+    EXPECT_EQ(0, play.wait_for_exit());
+    std::vector<Player> players = game::read_players_file(dir.file("market.plr"));
+    ASSERT_EQ(1u, players.size());
+    EXPECT_EQ(7, players[0].graphics_mode);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -145,6 +146,38 @@ TEST(GameHangUpEarly, AtTheSignOnNothingUnreadIsWritten) {
     EXPECT_EQ(market, dir.read("market.dat"));
     EXPECT_FALSE(empty.has("market.dat"));
     EXPECT_EQ("", empty.read("market.plr"));   // the bulletin's ranking may make it, empty
+}
+
+// A paste of wrong answers at the quantity prompt, far more than the door's key queue and the
+// connection's buffers hold, and then the hang-up: every answer once paused 5 seconds for its
+// error message; with the queue full the pauses no longer noticed the caller was gone, and
+// the caller's hang-up waited behind the unread paste. The game now ends at once.
+TEST(GameHangUpAfterAPaste, WrongAnswersQueuedBeyondTheQueueEndWithinSeconds) {
+    GameDir dir;
+    Market image = game::built_in_market(game::today_text());
+    ASSERT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
+    ASSERT_EQ(0, game::write_players_file(dir.file("market.plr"),
+                                          {game::player_record("PASTES A LOT", image, 1000)}));
+    Play p(game::remote_options(dir, "Pastes A Lot"));
+    ASSERT_TRUE(p.known_to_main_menu());
+    p.choose(2);
+    ASSERT_TRUE(p.await("Current cash: "));
+    p.choose(0);
+    ASSERT_TRUE(p.await("Select a company..."));
+    p.choose(0);
+    ASSERT_TRUE(p.await("Select a stock type..."));
+    p.choose(1);
+    ASSERT_TRUE(p.await("]): "));
+    std::string wrong;
+    while (wrong.size() < 1024 * 1024)
+        wrong += "99999\r";
+    p.type(wrong);
+    ASSERT_TRUE(p.await("Sorry, that is not a legal quantity", 8000, false));
+    p.session().pause(500);
+    p.session().hang_up();
+    EXPECT_EQ(0, p.wait_for_exit(3000)) << p.diagnosis();
+    std::printf("[ figures  ] hang-up to exit behind a %zu-byte paste: %ld us\n", wrong.size(),
+                p.session().hangup_to_exit_us());
 }
 
 // Ctrl-C at the sysop's console is a key like any other, not the end of the door.

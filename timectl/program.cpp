@@ -1,6 +1,8 @@
 // The timectl program: banner, arguments, the two files, and the one message of a failure.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "common/records.h"
 #include "common/time_controls_file.h"
@@ -66,10 +68,20 @@ static int program_info(int argc, char **argv) {
     return -1;
 }
 
+// 1 when path names the file the open source is (a hard or symbolic link included).
+static int program_same_file(FILE *source, const char *path) {
+    struct stat opened, named;
+    return fstat(fileno(source), &opened) == 0 && stat(path, &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 int timectl_main(int argc, char **argv) {
     int info = program_info(argc, argv);
     if (info >= 0)
         return info;
+    // Past a file-size limit a write fails and is reported like any bad write, instead of
+    // the signal ending the program with a cut-off market.tim and no word of why.
+    signal(SIGXFSZ, SIG_IGN);
     program_banner();
     Compiler compiler;
     compiler_begin(&compiler);
@@ -84,8 +96,9 @@ int timectl_main(int argc, char **argv) {
     }
     // Created before the source is read: after any error an empty market.tim stays behind,
     // which the game takes for a damaged file and refuses every remote caller until the
-    // sysop mends the source. Access controls fail closed.
-    FILE *destination = fopen(argv[2], "wb");
+    // sysop mends the source. Access controls fail closed. Never the source itself, under
+    // any name: emptying it would lose the sysop's controls.
+    FILE *destination = program_same_file(source, argv[2]) ? nullptr : fopen(argv[2], "wb");
     if (!destination) {
         fputs("Fatal error - Can't create destination file\r\n", stdout);
         fclose(source);

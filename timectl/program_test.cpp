@@ -4,6 +4,7 @@
 #include "common/version.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -242,6 +243,36 @@ TEST_F(TimectlProgram, ErrorEmptiesAnEarlierDestination) {
     ProgramRun r = run_timectl({at("bad.txt"), at("market.tim")});
     EXPECT_EQ(1, r.status);
     EXPECT_EQ("", read_all(at("market.tim")));
+}
+
+// The same file as source and destination, by any name, was once emptied and the run
+// reported success: the sysop's controls were gone.
+TEST_F(TimectlProgram, ADestinationThatIsTheSourceIsRefusedAndTheSourceKept) {
+    const std::string source = ":LEVEL 10 20 30 40 50 60 70 80\n";
+    write_all(at("same.src"), source);
+    ASSERT_EQ(0, link(at("same.src").c_str(), at("hard.src").c_str()));
+    ASSERT_EQ(0, symlink("same.src", at("soft.src").c_str()));
+    for (const char *destination : {"same.src", "hard.src", "soft.src"}) {
+        ProgramRun r = run_timectl({at("same.src"), at(destination)});
+        EXPECT_EQ(1, r.status) << destination;
+        expect_output(r.out, "Fatal error - Can't create destination file\r\n");
+        EXPECT_EQ(source, read_all(at("same.src"))) << destination;
+    }
+    ProgramRun r = run_timectl({at("same.src"), at("market.tim")});
+    EXPECT_EQ(0, r.status);
+}
+
+// Under a file-size limit smaller than the record the write fails: one message, status 1.
+TEST_F(TimectlProgram, AFileSizeLimitIsABadWrite) {
+    write_all(at("src.txt"), ":LEVEL 10 20 30 40 50 60 70 80\n");
+    struct rlimit old_limit;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old_limit));
+    struct rlimit limit = {100, old_limit.rlim_max};
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));   // inherited by the program only
+    ProgramRun r = run_timectl({at("src.txt"), at("market.tim")});
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &old_limit));
+    EXPECT_EQ(1, r.status);
+    expect_output(r.out, "Fatal error - Bad write to destination file\r\n");
 }
 
 TEST_F(TimectlProgram, MissingSourceLeavesTheDestinationAlone) {

@@ -1,7 +1,8 @@
 // The fixed 80 x 24 screen: market table (rows 0-13), section bar (14), menu area (15-21),
 // "MESSAGES & PROMPTS" (22), prompt line (23); the shared menu loop and prompt-line routines.
-// Everything follows the caller's graphics mode (player.graphics_mode): 0 plain ASCII, 1 code
-// page 437 line characters, 2 line characters and colour. Positions are 0-based column, row.
+// Everything follows the caller's graphics mode (screen_mode(): player.graphics_mode, any
+// value outside 0-2 drawn as 0): 0 plain ASCII, 1 code page 437 line characters, 2 line
+// characters and colour. Positions are 0-based column, row.
 #pragma once
 
 extern int current_company;      // company last chosen in a company selection, 0-11
@@ -9,7 +10,7 @@ extern int short_column;         // 1 while the market table's third column show
 
 // Clears the row, then one bar: two blanks, the attribute, a fill run, the title, a fill run,
 // "\r\n". The runs of the titles the game uses are fixed per title; any other title is
-// centred in 76 columns. A graphics mode outside 0-2 leaves the row cleared and writes no bar.
+// centred in 76 columns.
 void show_section_bar(const char *title, int row);
 
 // Rows 0-13: title bar, column header (for short_column), the twelve company rows.

@@ -45,12 +45,23 @@ TEST_F(ScreenFrame, SectionBarRunsAndWidthsPerMode) {
     }
 }
 
-TEST_F(ScreenFrame, SectionBarClearsItsRowAndUnknownModeWritesNoBar) {
-    begin("", 3);
-    set_cursor(0, 14);
-    put_text("left over");
+// A mode outside 0-2 once left every bar out, the graphics menu's too, for the whole
+// session: it is drawn as mode 0.
+TEST_F(ScreenFrame, SectionBarClearsItsRowAndAnUnknownModeDrawsThePlainBar) {
+    begin("", 0);
     show_section_bar("MAIN COMMAND MENU", 14);
-    EXPECT_EQ("", screen().row(14));
+    const std::string plain = screen().row(14);
+    door_test_end();
+    ASSERT_NE(std::string::npos, plain.find("= MAIN COMMAND MENU ="));
+    for (int mode : {3, 7, -1}) {
+        begin("", mode);
+        set_cursor(0, 14);
+        put_text("left over");
+        show_section_bar("MAIN COMMAND MENU", 14);
+        EXPECT_EQ(plain, screen().row(14)) << mode;
+        EXPECT_EQ(mode, player.graphics_mode);
+        door_test_end();
+    }
 }
 
 TEST_F(ScreenFrame, MarketRowCellsForEveryKindAndForKindsNotTraded) {
@@ -246,11 +257,11 @@ TEST_F(ScreenFrame, MarkersPerModeAndTheirCursor) {
     EXPECT_EQ("   ", screen().text_at(4, 5, 3));
     door_test_end();
 
-    begin("", 5);                            // a damaged mode draws nothing
+    begin("", 5);                            // a damaged mode draws as mode 0
     mark_menu_item(1, 30, 16);
     mark_company(1, 4, 5);
-    EXPECT_EQ("", screen().row(16));
-    EXPECT_EQ("", screen().row(5));
+    EXPECT_EQ("[+]", screen().text_at(30, 16, 3));
+    EXPECT_EQ("==>", screen().text_at(4, 5, 3));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The graphics mode every screen of this folder follows: the caller's own record decides it.
+// The graphics mode every screen follows: the caller's own record decides it.
 #pragma once
 
 #include "market/session/session.h"
@@ -9,4 +9,9 @@ enum ScreenMode {
     MODE_COLOUR = 2,   // line characters and colour
 };
 
-inline int screen_mode() { return player.graphics_mode; }
+// A mode outside 0-2 (a damaged record, or a number set in the editor) is drawn as plain
+// ASCII until the caller chooses a mode; the record keeps what it holds until then.
+inline int screen_mode() {
+    int mode = player.graphics_mode;
+    return mode >= MODE_PLAIN && mode <= MODE_COLOUR ? mode : MODE_PLAIN;
+}

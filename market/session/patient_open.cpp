@@ -24,7 +24,8 @@ static void wait_for_holder(const char *path, int mode, int64_t deadline) {
 int file_open_patiently(FileHandle *handle, int mode, int binary, int create) {
     int64_t deadline = wait_clock_ms() + (int64_t)(patient_open_tries - 1) * PATIENT_OPEN_PAUSE_MS;
     int rc = file_open(handle, mode, binary, create);
-    while (rc == FILE_BUSY && wait_clock_ms() < deadline) {
+    // A directory or a pipe does not become a game file by waiting.
+    while (rc == FILE_BUSY && !file_open_found_no_plain_file() && wait_clock_ms() < deadline) {
         wait_for_holder(handle->path, mode, deadline);
         rc = file_open(handle, mode, binary, create);
     }

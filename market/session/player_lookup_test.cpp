@@ -1,6 +1,8 @@
 #include <csignal>
+#include <ctime>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -198,6 +200,25 @@ TEST_F(PlayerLookup, GivesUpOnAFileThatStaysBusyAndLoadsNothing) {
     EXPECT_EQ(0, player.cash);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
+}
+
+// Waiting is for a file another copy holds; a directory or a pipe in market.plr's place
+// stays what it is, so the lookup gives up at once instead of after all its pauses.
+TEST_F(PlayerLookup, APathThatIsNoPlainFileIsNotWaitedFor) {
+    ASSERT_EQ(0, mkfifo("market.plr", 0600));
+    for (int directory : {0, 1}) {
+        if (directory) {
+            ASSERT_EQ(0, unlink("market.plr"));
+            ASSERT_EQ(0, mkdir("market.plr", 0700));
+        }
+        struct timespec before, after;
+        clock_gettime(CLOCK_MONOTONIC, &before);
+        EXPECT_EQ(LOOKUP_NO_FILE, find_or_create_player()) << directory;
+        clock_gettime(CLOCK_MONOTONIC, &after);
+        long waited_ms = (after.tv_sec - before.tv_sec) * 1000 + (after.tv_nsec - before.tv_nsec) / 1000000;
+        EXPECT_LT(waited_ms, PATIENT_OPEN_TRIES * PATIENT_OPEN_PAUSE_MS / 2) << directory;
+        EXPECT_EQ(0, player_loaded);
+    }
 }
 
 }  // namespace

@@ -7,16 +7,17 @@
 #include "door/opendoor.h"
 #include "market/session/session.h"
 #include "market/session/session_end.h"
+#include "market/screens/screen_mode.h"
 #include "market/session/session_end_log.h"
 #include "market/session/shared_data.h"
 #include "market/terminal/terminal.h"
 
 static void show_scoring_summary(int32_t start, int32_t current) {
     show_title_banner();
-    put_text("%s", player.graphics_mode == 2 ? ESC "[1;37;40m" : ESC "[1m");
+    put_text("%s", screen_mode() == 2 ? ESC "[1;37;40m" : ESC "[1m");
     put_text("                              SCORING SUMMARY\r\n\r\n");
     put_text("        ");
-    put_text("%s", player.graphics_mode != 0 ? ESC "[1;32;40m" : ESC "[0m");
+    put_text("%s", screen_mode() != 0 ? ESC "[1;32;40m" : ESC "[0m");
     for (int i = 0; i < NAME_SIZE - 1 && caller_name[i] != '\0' && caller_name[i] != ' '; i++)
         put_char(caller_name[i]);
     put_text(" you started with a net worth of %ld.\r\n", (long)start);
@@ -26,7 +27,7 @@ static void show_scoring_summary(int32_t start, int32_t current) {
 static void last_prompt() {
     char answer[LINE_BUFFER_SIZE];
     put_text("\r\n");
-    put_text("%s", player.graphics_mode != 0 ? ESC "[1;37;40m" : ESC "[1m");
+    put_text("%s", screen_mode() != 0 ? ESC "[1;37;40m" : ESC "[1m");
     put_text("                            Press [ENTER] to exit...");
     input_field(answer);   // whatever comes, the wait is over
 }

@@ -35,6 +35,7 @@ void top_ten_clear(TopTen *table);
 void top_ten_offer(TopTen *table, int32_t net_worth, int32_t position);
 
 // Ranks every record of market.plr and rewrites the bulletin file named in the configuration
-// (nothing when the name is empty or a file cannot be opened). Returns 0 when written, -1
-// when not.
+// (nothing when the name is empty or a file cannot be opened). A name that is one of the
+// game's own files (bulletin_target_allowed) is never written; that, and a bulletin that
+// could not be opened or written whole, is logged. Returns 0 when written, -1 when not.
 int write_top_ten_bulletin();

@@ -204,6 +204,8 @@ void mkinit(int argc, char **argv) {
     load_market();
 
     int lookup = find_or_create_player();
+    if (lookup == LOOKUP_NO_FILE)
+        log_error("Error - Can't read player file (market.plr).\n");
     starting_cash = player.cash;
     starting_worth = starting_net_worth(&player);
     int traded_today = std::strncmp(player.last_traded, today, DATE_SIZE) == 0;

@@ -7,6 +7,7 @@
 
 #include "common/file_access.h"
 #include "market/screens/frame.h"
+#include "market/screens/screen_mode.h"
 #include "market/session/session.h"
 #include "market/session/text_lines.h"
 #include "market/terminal/terminal.h"
@@ -41,7 +42,7 @@ static void banner_box_line(char left, char right) {
 
 void show_title_banner() {
     clear_screen();
-    switch (player.graphics_mode) {
+    switch (screen_mode()) {
     case 0:
         put_text("\r\n");
         put_text("           " BANNER_TITLE "\r\n");
@@ -200,7 +201,7 @@ void documentation_menu() {
 void show_title_screen() {
     clear_screen();
     const char *name;
-    switch (player.graphics_mode) {
+    switch (screen_mode()) {
     case 0: name = "market.ttn"; break;
     case 1: name = "market.tti"; break;
     case 2: name = "market.ttc"; break;

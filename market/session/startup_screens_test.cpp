@@ -121,11 +121,13 @@ TEST_F(StartupScreens, BannerForEachGraphicsMode) {
         EXPECT_EQ(c.text, out.substr(out.size() - c.text.size())) << "mode " << c.mode;
         door_test_end();
     }
+    // a mode outside 0-2 is drawn as mode 0, and stays stored as it was
     player.graphics_mode = 5;
     door_test_begin("");
     show_title_banner();
-    std::string cleared = door_test_output();
-    EXPECT_EQ(std::string::npos, cleared.find("T H E"));
+    std::string out = door_test_output();
+    EXPECT_EQ(cases[0].text, out.substr(out.size() - cases[0].text.size()));
+    EXPECT_EQ(5, player.graphics_mode);
 }
 
 TEST_F(StartupScreens, CaptureSendsTheWholeDocumentationWithoutPageBreaks) {

@@ -7,6 +7,7 @@
 #include "common/player_block.h"
 #include "common/player_file.h"
 #include "common/player_scan.h"
+#include "market/session/bulletin_target.h"
 #include "market/session/ranking.h"
 #include "market/session/session.h"
 #include "market/session/session_end.h"
@@ -74,14 +75,19 @@ int write_top_ten_bulletin() {
     rank_players(players.fd, &table);
 
     int rc = -1;
-    if (config.bulletin_file[0] != '\0') {
+    if (config.bulletin_file[0] != '\0' && !bulletin_target_allowed(config.bulletin_file)) {
+        log_error("Error - Bulletin file (%s) is a file of the game, not written.\n",
+                  config.bulletin_file);
+    } else if (config.bulletin_file[0] != '\0') {
         FileHandle bulletin;
         file_init(&bulletin, config.bulletin_file);
         if (file_open(&bulletin, FILE_REWRITE, 0, 1) == 0) {
             bulletin_write(bulletin.stream, players.fd, &table);
-            rc = 0;
+            rc = (std::fflush(bulletin.stream) == 0 && !std::ferror(bulletin.stream)) ? 0 : -1;
             file_close(&bulletin);
         }
+        if (rc != 0)
+            log_error("Error - Can't write bulletin file (%s).\n", config.bulletin_file);
     }
     file_close(&players);
     return rc;

@@ -374,6 +374,14 @@ void BbsSession::hang_up() {
     close_fd(stdout_fd_);   // a board stops reading a socket door's stdout along with the socket
 }
 
+void BbsSession::break_off() {
+    if (options_.transport == Transport::TELNET && caller_fd_ >= 0) {
+        struct linger reset = {1, 0};
+        setsockopt(caller_fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    hang_up();
+}
+
 int BbsSession::signal(int sig) {
     if (pid_ <= 0 || exited_) return -1;
     hung_up_ = true;

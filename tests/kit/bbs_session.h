@@ -135,6 +135,9 @@ public:
     // The caller hangs up: closes the connection (TELNET), the pty master (PTY) or both
     // pipes (PIPES). Output after that is lost, as it is for a board.
     void hang_up();
+    // The line breaks off: over TELNET the connection is reset (RST) rather than closed,
+    // whatever the program has not read yet is lost; otherwise the same as hang_up().
+    void break_off();
     // Sends sig to the program's process group, as a board's SIGHUP/SIGTERM. 0 or -1.
     int signal(int sig);
 
