@@ -2,6 +2,7 @@
 #include "common/daily_step.h"
 
 #include <cstring>
+#include <unistd.h>
 
 #include "common/data_lock.h"
 #include "common/dates.h"
@@ -48,6 +49,8 @@ static int save_step(const char *today, const char *previous, const unsigned cha
     change.players_rewrite_size = rewrite == REWRITE_READY ? rewrite_size : -1;
     int rc = journal_commit(&change);
     if (rc == JOURNAL_NOT_MADE) {
+        if (rewrite == REWRITE_READY)
+            unlink("market.tmp");   // never renamed: the players stay as they were
         if (had_market)
             market = unmoved;
         else

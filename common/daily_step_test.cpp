@@ -215,6 +215,7 @@ TEST_F(DailyStep, FailedSaveLeavesThePlayersAlone) {
     EXPECT_EQ(0, WEXITSTATUS(status));
     EXPECT_EQ(players_before, file_bytes("market.plr"));
     EXPECT_EQ(market_before, file_bytes("market.dat"));
+    EXPECT_FALSE(file_exists("market.tmp"));   // the players' new day is not left behind
 }
 
 // The units that come back during the rewrite (a dropped player's shares, matured bonds)

@@ -1,4 +1,5 @@
 // Program start and the main command loop.
+#include <csignal>
 #include <cstring>
 
 #include "door/opendoor.h"
@@ -241,6 +242,9 @@ static void run_main_item(int item) {
 }
 
 int market_main(int argc, char **argv) {
+    // Past a file-size limit a write fails and is reported; the signal would end the door in
+    // the middle of its first log line, before the door library has set up its own signals.
+    std::signal(SIGXFSZ, SIG_IGN);
     note_session_start();
     set_default_config();
     char *args[MARKET_POSITIONAL_MAX + 1];
