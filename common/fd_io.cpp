@@ -32,3 +32,32 @@ int fd_write_full(int fd, const unsigned char *buffer, int size) {
     }
     return done;
 }
+
+int64_t fd_read_at(int fd, unsigned char *buffer, int64_t size, int64_t offset) {
+    int64_t done = 0;
+    while (done < size) {
+        ssize_t n = pread(fd, buffer + done, (size_t)(size - done), (off_t)(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+int fd_write_at(int fd, const unsigned char *buffer, int64_t size, int64_t offset) {
+    while (size > 0) {
+        ssize_t n = pwrite(fd, buffer, (size_t)size, (off_t)offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
+        buffer += n;
+        size -= n;
+        offset += n;
+    }
+    return 0;
+}

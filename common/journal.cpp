@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "common/data_lock.h"
+#include "common/fd_io.h"
 #include "common/le_bytes.h"
 #include "common/wait_clock.h"
 
@@ -90,35 +91,6 @@ static void sync_directory() {
         (void)fsync(fd);
         close(fd);
     }
-}
-
-static int write_all(int fd, const unsigned char *bytes, int64_t length, int64_t offset) {
-    while (length > 0) {
-        ssize_t n = pwrite(fd, bytes, (size_t)length, (off_t)offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return -1;
-        bytes += n;
-        length -= n;
-        offset += n;
-    }
-    return 0;
-}
-
-static int64_t read_all(int fd, unsigned char *bytes, int64_t length, int64_t offset) {
-    int64_t done = 0;
-    while (done < length) {
-        ssize_t n = pread(fd, bytes + done, (size_t)(length - done), (off_t)(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
 }
 
 // The change as journal bytes. Returns their count, or -1 when it does not fit.
@@ -238,7 +210,7 @@ static int apply_writes(const JournalChange *change, OpenFiles *files, int *touc
         if (fd < 0)
             return -1;
         *touched = i + 1;
-        if (write_all(fd, w->after, w->length, w->offset) != 0)
+        if (fd_write_at(fd, w->after, w->length, w->offset) != 0)
             return -1;
         reached(2);
     }
@@ -270,7 +242,7 @@ static int undo_writes(const JournalChange *change, int count, OpenFiles *files)
             continue;
         }
         int fd = file_for(files, w->file);
-        if (fd < 0 || write_all(fd, w->before, w->before_length, w->offset) != 0) {
+        if (fd < 0 || fd_write_at(fd, w->before, w->before_length, w->offset) != 0) {
             rc = -1;
             continue;
         }
@@ -323,7 +295,7 @@ static int open_journal(int *created) {
 // An empty journal: the file stays (its blocks are used again), but holds no change.
 static int mark_empty(int fd) {
     static const unsigned char none[4] = {0, 0, 0, 0};
-    return write_all(fd, none, 4, 0);
+    return fd_write_at(fd, none, 4, 0);
 }
 
 static int regular(int fd) {
@@ -345,7 +317,7 @@ int journal_commit(const JournalChange *change) {
     // Written over the last one in place: the file keeps its blocks, so no allocation has to
     // reach the disk with the flush. Bytes of a longer earlier journal after this one's end
     // are no part of it.
-    if (!regular(journal) || write_all(journal, journal_bytes, size, 0) != 0 ||
+    if (!regular(journal) || fd_write_at(journal, journal_bytes, size, 0) != 0 ||
         fdatasync(journal) != 0) {
         mark_empty(journal);
         close(journal);
@@ -386,7 +358,7 @@ int journal_commit(const JournalChange *change) {
 // length when whole.
 static int classify(int fd, int64_t file_size, JournalChange *change, int64_t *length) {
     int64_t want = file_size < JOURNAL_CAPACITY ? file_size : JOURNAL_CAPACITY;
-    int64_t got = read_all(fd, journal_bytes, want, 0);
+    int64_t got = fd_read_at(fd, journal_bytes, want, 0);
     if (got < 0)
         return JOURNAL_UNREADABLE;
     if (got < 4 || std::memcmp(journal_bytes, MAGIC, 4) != 0)
@@ -411,7 +383,7 @@ int journal_pending() {
     if (fd < 0)
         return 1;
     unsigned char magic[4];
-    int64_t got = read_all(fd, magic, 4, 0);
+    int64_t got = fd_read_at(fd, magic, 4, 0);
     close(fd);
     return got != 4 || std::memcmp(magic, MAGIC, 4) == 0;
 }

@@ -32,6 +32,10 @@ enum StockDataResult {
 // such file, the image untouched. Prints nothing.
 int read_stock_data();
 
+// 1 when the name is one a market save gives its temporary file ("market.dat." and six
+// letters or digits), else 0.
+int is_market_save_temporary(const char *name);
+
 // Saves `market` as market.dat: under the exclusive lock on market.dat the image goes to a
 // unique temporary file in the same directory (market.dat.XXXXXX), is flushed to disk and
 // renamed over market.dat, which keeps its permission bits; a missing market.dat is created

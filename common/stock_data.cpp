@@ -43,8 +43,7 @@ int read_stock_data() {
     return total == MARKET_FILE_SIZE ? STOCK_OK : STOCK_SHORT;
 }
 
-// A name mkstemp made from the template: the prefix and six letters or digits.
-static int is_temporary_name(const char *name) {
+int is_market_save_temporary(const char *name) {
     size_t prefix = sizeof TEMPORARY_PREFIX - 1;
     if (strlen(name) != (size_t)TEMPORARY_NAME_SIZE - 1 || strncmp(name, TEMPORARY_PREFIX, prefix) != 0)
         return 0;
@@ -64,7 +63,7 @@ static void remove_stale_temporaries() {
     if (dir == nullptr)
         return;
     while (struct dirent *entry = readdir(dir)) {
-        if (!is_temporary_name(entry->d_name))
+        if (!is_market_save_temporary(entry->d_name))
             continue;
         int fd = open(entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)

@@ -1,12 +1,12 @@
 // Loading and writing back the player editor's record, one short open of market.plr each.
 #include "market/editor/player_records.h"
 
-#include <cerrno>
 #include <unistd.h>
 
 #include <cstring>
 
 #include "common/data_lock.h"
+#include "common/fd_io.h"
 #include "common/file_access.h"
 #include "common/journal.h"
 #include "common/player_block.h"
@@ -126,14 +126,9 @@ static int write_back_locked(const Player *buffer, int32_t *position, const char
     }
     static unsigned char before[PLAYER_FILE_SIZE];
     static unsigned char after[PLAYER_FILE_SIZE];
-    ssize_t got = 0;
-    if (rc == RECORD_OK) {
-        do {
-            got = pread(file.fd, before, PLAYER_FILE_SIZE, *position);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0)
-            rc = RECORD_NO_WRITE;
-    }
+    int64_t got = 0;
+    if (rc == RECORD_OK && (got = fd_read_at(file.fd, before, PLAYER_FILE_SIZE, *position)) < 0)
+        rc = RECORD_NO_WRITE;
     file_close(&file);
     if (rc != RECORD_OK)
         return rc;

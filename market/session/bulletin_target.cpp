@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "common/market_file.h"
 #include "door/opendoor.h"
 
 // The game's files in its working directory that a bulletin must never replace.
@@ -10,20 +11,6 @@ static const char *const GAME_FILES[] = {
     "market.dat", "market.plr", "market.tmp", "market.tim", "market.cfg", "market.err",
     "market.log", "market.log.1", "market.jnl", "market.lck",
 };
-static const char TEMPORARY_PREFIX[] = "market.dat.";   // market saves in progress
-
-// A name mkstemp makes for a market save: the prefix and six letters or digits.
-static int is_temporary_name(const char *name) {
-    size_t prefix = sizeof TEMPORARY_PREFIX - 1;
-    if (std::strlen(name) != prefix + 6 || std::strncmp(name, TEMPORARY_PREFIX, prefix) != 0)
-        return 0;
-    for (const char *p = name + prefix; *p; p++) {
-        char c = *p;
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return 0;
-    }
-    return 1;
-}
 
 static int same_file(const struct stat *a, const struct stat *b) {
     return a->st_dev == b->st_dev && a->st_ino == b->st_ino;
@@ -62,7 +49,7 @@ static int is_game_name(const char *path) {
     for (const char *game_name : GAME_FILES)
         if (std::strcmp(name, game_name) == 0)
             return 1;
-    if (is_temporary_name(name))
+    if (is_market_save_temporary(name))
         return 1;
     const char *page_log = od_control.page_log_path;
     const char *page_slash = std::strrchr(page_log, '/');

@@ -16,6 +16,10 @@ void book_session(Player *record, const char *date, int start, int now);
 // (the price when the caller's last session ended). Taken with the starting cash.
 int32_t starting_net_worth(const Player *record);
 
+// The cash and everything held at today's prices (the image's): the net worth a session ends
+// with.
+int32_t current_net_worth(const Player *record);
+
 // The scoring summary's net worths: *current is the cash plus everything held at today's
 // prices, *start the starting net worth given (starting_net_worth at the session's start).
 // Clears each holding's crash counts and sets its last prices to today's, as it goes; split

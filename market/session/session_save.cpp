@@ -23,18 +23,23 @@ int32_t starting_net_worth(const Player *record) {
     return saturate_int32(worth);
 }
 
+int32_t current_net_worth(const Player *record) {
+    int64_t worth = record->cash;
+    for (int k = 0; k < COMPANY_COUNT; k++)
+        for (int t = 0; t < KIND_COUNT; t++)
+            worth += (int64_t)market.companies[k].price[t][0] * record->holdings[k].held[t];
+    return saturate_int32(worth);
+}
+
 void score_holdings(Player *record, int32_t starting, int32_t *start, int32_t *current) {
-    int64_t now_worth = record->cash;
+    *current = current_net_worth(record);
     for (int k = 0; k < COMPANY_COUNT; k++) {
         Holding *h = &record->holdings[k];
         for (int t = 0; t < KIND_COUNT; t++) {
-            int16_t price = market.companies[k].price[t][0];
-            now_worth += (int64_t)price * h->held[t];
             h->crash_count[t] = 0;
-            h->last_price[t] = price;
+            h->last_price[t] = market.companies[k].price[t][0];
         }
     }
-    *current = saturate_int32(now_worth);
     *start = starting;
     record->net_worth = *current;
 }

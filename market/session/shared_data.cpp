@@ -9,6 +9,7 @@
 #include "common/data_lock.h"
 #include "common/dates.h"
 #include "common/door_log.h"
+#include "common/fd_io.h"
 #include "common/journal.h"
 #include "common/market_file.h"
 #include "common/market_merge.h"
@@ -16,8 +17,8 @@
 #include "common/player_block.h"
 #include "common/player_scan.h"
 #include "common/player_update.h"
-#include "common/saturate.h"
 #include "market/session/session.h"
+#include "market/session/session_end.h"
 #include "market/trading/trading.h"
 
 Market market_base;
@@ -36,6 +37,18 @@ void shared_data_start() {
     market_base = market;
     std::memcpy(record_market_date, market.last_update, DATE_SIZE);
     record_market_date[DATE_SIZE - 1] = '\0';
+}
+
+// market.dat as stored, read with the lock held shared. True when read whole.
+static bool read_stored_market(Market *stored) {
+    static unsigned char bytes[MARKET_FILE_SIZE];
+    DataLock lock;
+    data_lock_init(&lock);
+    int taken = data_lock_take(&lock, DATA_SHARED, DATA_LOCK_START_WAIT_MS);
+    bool read = (taken == DATA_LOCK_OK || taken == DATA_LOCK_JOURNAL) &&
+                market_store_read(bytes, stored) == MARKET_STORE_OK;
+    data_lock_release(&lock);
+    return read;
 }
 
 static bool remember_file(int fd) {
@@ -66,17 +79,11 @@ void shared_data_note_player_file(int fd) {
         return;
     // Another copy's daily rewrite came between the market's read and the lookup (a new day
     // began in that moment): the record already has the day of the market stored now.
-    static unsigned char bytes[MARKET_FILE_SIZE];
     static Market stored;
-    DataLock lock;
-    data_lock_init(&lock);
-    int taken = data_lock_take(&lock, DATA_SHARED, DATA_LOCK_START_WAIT_MS);
-    if ((taken == DATA_LOCK_OK || taken == DATA_LOCK_JOURNAL) &&
-        market_store_read(bytes, &stored) == MARKET_STORE_OK) {
+    if (read_stored_market(&stored)) {
         std::memcpy(record_market_date, stored.last_update, DATE_SIZE);
         record_market_date[DATE_SIZE - 1] = '\0';
     }
-    data_lock_release(&lock);
 }
 
 static bool same_day(const Market *a, const Market *b) {
@@ -113,16 +120,9 @@ static void adopt_stored(const Market *stored, bool saved) {
 void shared_data_refresh() {
     if (!market_loaded)
         return;
-    static unsigned char bytes[MARKET_FILE_SIZE];
+    // When it cannot be read the image's counts stay; the trade is checked again when saved.
     static Market stored;
-    DataLock lock;
-    data_lock_init(&lock);
-    int taken = data_lock_take(&lock, DATA_SHARED, DATA_LOCK_START_WAIT_MS);
-    if (taken == DATA_LOCK_TIMEOUT || taken == DATA_LOCK_FAILED)
-        return;   // the image's counts stay; the trade is checked again when it is saved
-    int rc = market_store_read(bytes, &stored);
-    data_lock_release(&lock);
-    if (rc == MARKET_STORE_OK)
+    if (read_stored_market(&stored))
         adopt_stored(&stored, false);
 }
 
@@ -136,21 +136,6 @@ static int names_match(const char *stored, const char *own) {
     std::memcpy(b, own, NAME_SIZE - 1);
     b[NAME_SIZE - 1] = '\0';
     return names_equal(a, b);
-}
-
-static int64_t read_at(int fd, unsigned char *bytes, int size, int64_t offset) {
-    int64_t done = 0;
-    while (done < size) {
-        ssize_t n = pread(fd, bytes + done, (size_t)(size - done), (off_t)(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
 }
 
 // The record named like the caller anywhere in the file, or the end of the last whole record.
@@ -185,7 +170,7 @@ static int32_t locate_record(int fd) {
         status.st_ino == player_file_inode && player_position >= 0) {
         unsigned char name[NAME_SIZE];
         if (player_position + PLAYER_FILE_SIZE <= size) {
-            if (read_at(fd, name, NAME_SIZE, player_position) == NAME_SIZE &&
+            if (fd_read_at(fd, name, NAME_SIZE, player_position) == NAME_SIZE &&
                 names_match((const char *)name, player.name))
                 return player_position;
         } else if (player_position == size - size % PLAYER_FILE_SIZE) {
@@ -196,15 +181,6 @@ static int32_t locate_record(int fd) {
 }
 
 // --- one change of both files
-
-// Cash and everything held at the image's prices, as the scoring summary counts it.
-static int32_t worth_at_image_prices(const Player *record) {
-    int64_t worth = record->cash;
-    for (int k = 0; k < COMPANY_COUNT; k++)
-        for (int t = 0; t < KIND_COUNT; t++)
-            worth += (int64_t)market.companies[k].price[t][0] * record->holdings[k].held[t];
-    return saturate_int32(worth);
-}
 
 struct PlayerWrite {
     int32_t position;
@@ -225,7 +201,7 @@ static int prepare_player_write(PlayerWrite *write) {
     int rc = -1;
     int32_t position = locate_record(fd);
     if (position >= 0) {
-        int64_t got = read_at(fd, write->before, PLAYER_FILE_SIZE, position);
+        int64_t got = fd_read_at(fd, write->before, PLAYER_FILE_SIZE, position);
         if (got >= 0) {
             write->position = position;
             write->before_length = (int)got;
@@ -240,7 +216,7 @@ static int prepare_player_write(PlayerWrite *write) {
                 std::memcpy(copy.last_played, today, DATE_SIZE);
                 copy.calls_today = 0;
                 copy.time_used = 0;
-                copy.net_worth = worth_at_image_prices(&copy);
+                copy.net_worth = current_net_worth(&copy);
             }
             player_encode(&copy, write->after);
             rc = 0;
