@@ -28,6 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/default_market.h"
 #include "common/market_file.h"
 #include "common/player_block.h"
@@ -43,21 +44,6 @@
 
 static const int PLAYERS = 100000;
 static const int ROUNDS = 3;
-
-static std::string date_text(time_t when) {
-    static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    struct tm local;
-    localtime_r(&when, &local);
-    char text[DATE_SIZE + 8];
-    snprintf(text, sizeof text, "%s %02d %04d", months[local.tm_mon], local.tm_mday,
-             local.tm_year + 1900);
-    return text;
-}
-
-static void player_name(char out[NAME_SIZE], int i) {
-    snprintf(out, NAME_SIZE, "PLAYER NUMBER %d", i);
-}
 
 // market.dat dated `market_date` and PLAYERS players seen on `seen`, the units they hold
 // taken from the market.
@@ -294,9 +280,8 @@ int main() {
     snprintf(dir, sizeof dir, "%s/vtx-busy-XXXXXX", base && *base ? base : "/tmp");
     if (mkdtemp(dir) == nullptr || chdir(dir) != 0)
         return 1;
-    time_t now = time(nullptr);
-    std::string day = date_text(now);
-    std::string yesterday = date_text(now - 86400);
+    std::string day = date_text(0);
+    std::string yesterday = date_text(1);
     session_ends(day);
     new_day(yesterday, day);
     if (chdir("/") == 0)

@@ -38,6 +38,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/default_market.h"
 #include "common/market_file.h"
 #include "common/player_block.h"
@@ -50,21 +51,6 @@ using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point from) {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
-
-std::string date_text(int days_back) {
-    static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    local.tm_mday -= days_back;
-    local.tm_hour = 12;
-    mktime(&local);
-    char text[DATE_SIZE + 8];
-    snprintf(text, sizeof text, "%s %02d %04d", months[local.tm_mon], local.tm_mday,
-             local.tm_year + 1900);
-    return text;
 }
 
 const char CALLER[] = "Jane Trader";
@@ -138,21 +124,6 @@ void warm(const std::string &path) {
     while (read(fd, buffer, sizeof buffer) > 0) {
     }
     close(fd);
-}
-
-long vm_hwm_kb(pid_t pid) {
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%ld/status", (long)pid);
-    FILE *f = fopen(path, "r");
-    if (f == nullptr)
-        return -1;
-    char line[256];
-    long kb = -1;
-    while (fgets(line, sizeof line, f) != nullptr)
-        if (strncmp(line, "VmHWM:", 6) == 0)
-            kb = strtol(line + 6, nullptr, 10);
-    fclose(f);
-    return kb;
 }
 
 struct Run {

@@ -30,6 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/default_market.h"
 #include "common/market_file.h"
 #include "common/player_block.h"
@@ -47,28 +48,12 @@
 
 static const int PLAYERS = 100000;
 
-// A date as the game writes it ("Mar 05 2005"), English whatever the locale.
-static std::string date_text(time_t when) {
-    static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    struct tm local;
-    localtime_r(&when, &local);
-    char text[DATE_SIZE + 8];
-    snprintf(text, sizeof text, "%s %02d %04d", months[local.tm_mon], local.tm_mday,
-             local.tm_year + 1900);
-    return text;
-}
-
-static void player_name(char out[NAME_SIZE], int i) {
-    snprintf(out, NAME_SIZE, "PLAYER NUMBER %d", i);
-}
-
 // Writes `count` players, all seen today (so a daily rewrite keeps them), to path.
 static bool make_player_file(const char *path, int count) {
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         return false;
-    std::string seen = date_text(time(nullptr));
+    std::string seen = date_text(0);
     std::vector<unsigned char> block;
     block.reserve((size_t)PLAYER_BLOCK_SIZE);
     unsigned char image[PLAYER_FILE_SIZE];
@@ -97,7 +82,7 @@ static bool make_player_file(const char *path, int count) {
 static void start_state(const char *name) {
     set_default_config();
     set_default_market();
-    std::string now = date_text(time(nullptr));
+    std::string now = date_text(0);
     memcpy(today, now.c_str(), DATE_SIZE);
     memcpy(market.last_update, today, DATE_SIZE);
     memset(caller_name, 0, sizeof caller_name);
@@ -216,21 +201,6 @@ private:
 };
 
 // --- peak memory of a whole session of the real program
-
-static long vm_hwm_kb(pid_t pid) {
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%ld/status", (long)pid);
-    FILE *f = fopen(path, "r");
-    if (f == nullptr)
-        return -1;
-    char line[256];
-    long kb = -1;
-    while (fgets(line, sizeof line, f) != nullptr)
-        if (strncmp(line, "VmHWM:", 6) == 0)
-            kb = strtol(line + 6, nullptr, 10);
-    fclose(f);
-    return kb;
-}
 
 // Answers each "Press [ENTER] to continue..." of the company profile's price graphs until
 // the main menu is back.

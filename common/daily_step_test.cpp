@@ -71,15 +71,6 @@ void save_market_dated(const char *date) {
     ASSERT_EQ(0, write_stock_data());
 }
 
-Market stored_market() {
-    Market saved = market, stored;
-    memset(&stored, 0, sizeof stored);
-    if (read_stock_data() == 0)
-        stored = market;
-    market = saved;
-    return stored;
-}
-
 class DailyStep : public ::testing::Test {
 protected:
     void SetUp() override { saved_ = market; }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_access.h"
+#include "common/market_file.h"
 #include "common/player_file.h"
 #include "common/records.h"
 
@@ -87,6 +88,17 @@ inline void write_players(const std::vector<Player> &players, size_t extra_bytes
         ASSERT_EQ((ssize_t)extra_bytes, write(fd, junk.data(), extra_bytes));
     }
     close(fd);
+}
+
+// market.dat as read_stock_data reads it, the process's `market` left as it was; all zero
+// when it cannot be read whole.
+inline Market stored_market() {
+    Market saved = market, stored;
+    memset(&stored, 0, sizeof stored);
+    if (read_stock_data() == 0)
+        stored = market;
+    market = saved;
+    return stored;
 }
 
 // Every whole record of market.plr, in order; none when there is no such file.

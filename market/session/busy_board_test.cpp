@@ -56,15 +56,6 @@ void lay_out(const char *date, std::vector<Player> players, Market image) {
     write_players(players);
 }
 
-Market stored_market() {
-    Market saved = market, stored;
-    memset(&stored, 0, sizeof stored);
-    EXPECT_EQ(0, read_stock_data());
-    stored = market;
-    market = saved;
-    return stored;
-}
-
 // Every offered kind: what is available, held and sold short adds up to what was issued.
 ::testing::AssertionResult units_balance(const Market &m, const std::vector<Player> &players) {
     for (int k = 0; k < COMPANY_COUNT; k++) {

@@ -16,15 +16,6 @@
 
 namespace {
 
-Market stored_market() {
-    Market saved = market, stored;
-    memset(&stored, 0, sizeof stored);
-    if (read_stock_data() == 0)
-        stored = market;
-    market = saved;
-    return stored;
-}
-
 class SharedData : public ::testing::Test {
 protected:
     void SetUp() override { reset_session_state("CALLER"); }
