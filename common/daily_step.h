@@ -26,7 +26,7 @@ enum DailyStepResult {
                                   // changed, `market` as stored (not moved)
 };
 
-constexpr int DAILY_STEP_WAIT_MS = 5000;   // for market.lck, then for market.dat, market.plr
+constexpr int DAILY_STEP_WAIT_MS = 5000;   // for market.lck (shared, then exclusive) in all
 
 // Runs the step in the working directory for the session's date `today`, holding market.lck
 // exclusively (data_lock.h) from the date check until both files are in place, so no copy

@@ -3,9 +3,9 @@
 
 #include "common/file_access.h"
 
-// How long a start-up read or a session-end save keeps trying a busy file before it falls
-// back as if the file could not be opened: a copy on another line holds market.dat or
-// market.plr only for the few milliseconds of one read or save.
+// How long a start-up lookup, an editor load or a market.err entry keeps trying a busy file
+// before it falls back as if the file could not be opened: a copy on another line holds it
+// only for the few milliseconds of one read or write.
 constexpr int PATIENT_OPEN_TRIES    = 30;
 constexpr int PATIENT_OPEN_PAUSE_MS = 100;
 

@@ -51,9 +51,9 @@ static bool read_stored_market(Market *stored) {
     return read;
 }
 
-static bool remember_file(int fd) {
-    struct stat status;
-    player_file_known = fd >= 0 && fstat(fd, &status) == 0;
+// Notes which file the status is of; true when it is the one noted before.
+static bool remember_status(bool known, const struct stat &status) {
+    player_file_known = known;
     if (!player_file_known)
         return false;
     bool same = status.st_dev == player_file_device && status.st_ino == player_file_inode;
@@ -62,11 +62,14 @@ static bool remember_file(int fd) {
     return same;
 }
 
+static bool remember_file(int fd) {
+    struct stat status;
+    return remember_status(fd >= 0 && fstat(fd, &status) == 0, status);
+}
+
 void shared_data_note_market_read() {
-    int fd = open("market.plr", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    remember_file(fd);
-    if (fd >= 0)
-        close(fd);
+    struct stat status;
+    remember_status(stat("market.plr", &status) == 0, status);
 }
 
 void shared_data_note_player_file(int fd) {
