@@ -80,21 +80,45 @@ static int door_read_drop_file(DropFileInfo *info) {
     return 0;
 }
 
-// The sysop at the console: the passwd full name, else the login name.
+// The account's full name (up to its first comma) and login name from /etc/passwd. The file
+// is read directly: the game is linked statically, and the name service's modules are not
+// loaded into it. An account the file does not hold leaves both empty.
+static void door_account_names(uid_t uid, char *full, size_t full_size, char *login,
+                               size_t login_size) {
+    full[0] = login[0] = '\0';
+    FILE *file = fopen("/etc/passwd", "re");
+    if (!file)
+        return;
+    const struct passwd *entry;
+    while ((entry = fgetpwent(file)) != nullptr) {
+        if (entry->pw_uid != uid)
+            continue;
+        if (entry->pw_gecos) {
+            snprintf(full, full_size, "%s", entry->pw_gecos);
+            char *comma = strchr(full, ',');
+            if (comma)
+                *comma = '\0';
+        }
+        if (entry->pw_name)
+            snprintf(login, login_size, "%s", entry->pw_name);
+        break;
+    }
+    fclose(file);
+}
+
+// The sysop at the console: the account's full name, else its login name (for an account
+// kept elsewhere than /etc/passwd, the login's LOGNAME), else "Sysop".
 static void door_local_caller() {
-    const struct passwd *entry = getpwuid(getuid());
-    char name[256] = "";
-    if (entry && entry->pw_gecos && entry->pw_gecos[0]) {
-        snprintf(name, sizeof name, "%s", entry->pw_gecos);
-        char *comma = strchr(name, ',');
-        if (comma)
-            *comma = '\0';
+    char name[256], login[256];
+    door_account_names(getuid(), name, sizeof name, login, sizeof login);
+    if (!login[0]) {
+        const char *logname = getenv("LOGNAME");
+        snprintf(login, sizeof login, "%s", logname ? logname : "");
     }
     char cleaned[DOOR_NAME_SIZE];
     drop_file_clean_name(name, strlen(name), cleaned, sizeof cleaned, DROP_NAME_MAX);
-    if (!cleaned[0] && entry && entry->pw_name)
-        drop_file_clean_name(entry->pw_name, strlen(entry->pw_name), cleaned, sizeof cleaned,
-                             DROP_NAME_MAX);
+    if (!cleaned[0])
+        drop_file_clean_name(login, strlen(login), cleaned, sizeof cleaned, DROP_NAME_MAX);
     if (!cleaned[0])
         snprintf(cleaned, sizeof cleaned, "%s", "Sysop");
     door_set_text(od_control.user_name, sizeof od_control.user_name, cleaned);

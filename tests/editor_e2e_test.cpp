@@ -99,11 +99,12 @@ protected:
     }
     kit::SessionOptions options() {
         kit::SessionOptions o;
-        o.program = kit::market_program();
+        o.env = fast_clock();
+        // The preloaded library needs the game's dynamically linked build.
+        o.program = o.env.empty() ? kit::market_program() : kit::market_dynamic_program();
         o.transport = Transport::PTY;
         o.command_line = CommandLine::LOCAL;
         o.game_dir = game_.path();
-        o.env = fast_clock();
         return o;
     }
     // The console's sysop, new to the game, from the sign-on to the main menu.

@@ -227,7 +227,9 @@ int BbsSession::start() {
     }
 
     // --- the command line and environment, made before fork
-    std::vector<std::string> args = {options_.program};
+    std::string program = options_.program;
+    if (!options_.faketime.empty() && program == market_program()) program = market_dynamic_program();
+    std::vector<std::string> args = {program};
     if (options_.command_line == CommandLine::BOARD) {
         args.push_back(std::to_string(options_.caller.node));
         args.push_back(drop_dir_argument());

@@ -98,6 +98,7 @@ struct SessionOptions {
     std::string drop_text;                // non-empty: written as the drop file's whole text
     std::vector<std::string> env;         // "NAME=value", added or replacing
     std::string faketime;                 // e.g. "@2026-12-01 23:59:00": run under libfaketime
+                                          // (the game: its dynamically linked build)
     std::string lang;                     // LANG for the program, e.g. "C.UTF-8"; "" none
     Encoding screen = Encoding::CP437;    // how the Screen decodes the program's bytes
     bool board_converts = false;          // a board between turns the program's CP437 into

@@ -26,6 +26,7 @@ std::string build_dir() {
 }
 
 std::string market_program() { return build_dir() + "/market"; }
+std::string market_dynamic_program() { return build_dir() + "/tests/market_dynamic"; }
 std::string timectl_program() { return build_dir() + "/timectl"; }
 std::string probe_program() { return build_dir() + "/tests/door_probe"; }
 

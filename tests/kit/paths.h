@@ -13,6 +13,9 @@ std::string build_dir();
 std::string market_program();
 std::string timectl_program();
 std::string probe_program();
+// $VTX_BUILD_DIR/tests/market_dynamic: the same game on the shared C library, which a
+// session with a faked clock (libfaketime, preloaded) runs in place of market_program().
+std::string market_dynamic_program();
 
 // The source tree: $VTX_SOURCE_DIR, else the parent of build_dir().
 std::string source_dir();
