@@ -2,7 +2,9 @@
 // top-ten ranking and the session-end search by name must see every record at its own
 // position, across block boundaries, and stop before a partial record at the end.
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -96,6 +98,32 @@ TEST_F(PlayerPasses, TopTenRanksEveryBlockAndIgnoresThePartialRecord) {
     size_t rule = text.find("-----\n");
     ASSERT_NE(std::string::npos, rule);
     EXPECT_EQ(expected, text.substr(rule + 6));
+}
+
+// Records that cannot all be read are no ranking: the bulletin made from them would leave out
+// whoever comes after the failed read.
+TEST_F(PlayerPasses, TopTenOfAFileThatCannotBeReadToItsEndFails) {
+    int ends[2];
+    ASSERT_EQ(0, pipe2(ends, O_NONBLOCK));
+    unsigned char image[PLAYER_FILE_SIZE];
+    for (int i = 0; i < 2; i++) {
+        Player p = make_player(nth_name(i).c_str(), 100 + i);
+        player_encode(&p, image);
+        ASSERT_EQ(PLAYER_FILE_SIZE, write(ends[1], image, PLAYER_FILE_SIZE));
+    }
+    TopTen table;
+    top_ten_clear(&table);
+    EXPECT_EQ(-1, top_ten_rank(ends[0], &table));   // the next read would wait: it fails
+    close(ends[0]);
+    close(ends[1]);
+
+    write_many_players();
+    int fd = open("market.plr", O_RDONLY);
+    ASSERT_LE(0, fd);
+    top_ten_clear(&table);
+    EXPECT_EQ(0, top_ten_rank(fd, &table));
+    EXPECT_EQ(100 + MANY - 1, table.net_worth[0]);
+    close(fd);
 }
 
 TEST_F(PlayerPasses, SessionEndWritesTheRecordFoundInALaterBlockInPlace) {

@@ -38,8 +38,13 @@ void top_ten_clear(TopTen *table);
 // worths keep the order in which they were offered. ranking_offer with ten places.
 void top_ten_offer(TopTen *table, int32_t net_worth, int32_t position);
 
+// Offers every whole record of the player file open on fd to the table, from where fd reads.
+// Returns 0 when the file was ranked to its end, -1 when a read failed on the way.
+int top_ten_rank(int fd, TopTen *table);
+
 // Ranks every record of market.plr and rewrites the bulletin file named in the configuration
 // (nothing when the name is empty or a file cannot be opened). A name that is one of the
 // game's own files (bulletin_target_allowed) is never written; that, and a bulletin that
-// could not be opened or written whole, is logged. Returns 0 when written, -1 when not.
+// could not be opened or written whole, is logged. A market.plr whose reading fails leaves the
+// bulletin as it was, and is logged. Returns 0 when written, -1 when not.
 int write_top_ten_bulletin();

@@ -21,19 +21,21 @@ void top_ten_offer(TopTen *table, int32_t net_worth, int32_t position) {
 }
 
 // Only the net worth of each record is looked at, straight from its file bytes.
-static void rank_players(int fd, TopTen *table) {
+int top_ten_rank(int fd, TopTen *table) {
     static PlayerScan scan;
     player_scan_begin(&scan, fd);
     const unsigned char *bytes = nullptr;
     int count = 0;
     int32_t position;
-    while (player_scan_next_run(&scan, &bytes, &count, &position) == SCAN_RECORD) {
+    int result;
+    while ((result = player_scan_next_run(&scan, &bytes, &count, &position)) == SCAN_RECORD) {
         for (int i = 0; i < count; i++) {
             int32_t worth = player_bytes_net_worth(bytes + (size_t)i * PLAYER_FILE_SIZE);
             if (worth > table->net_worth[9])
                 top_ten_offer(table, worth, position + i * PLAYER_FILE_SIZE);
         }
     }
+    return result == SCAN_END ? 0 : -1;
 }
 
 static void bulletin_write(FILE *out, int players_fd, const TopTen *table) {
@@ -72,10 +74,11 @@ int write_top_ten_bulletin() {
     file_init(&players, "market.plr");
     if (file_open(&players, FILE_READ, 1, 1) != 0)
         return -1;
-    rank_players(players.fd, &table);
-
     int rc = -1;
-    if (config.bulletin_file[0] != '\0' && !bulletin_target_allowed(config.bulletin_file)) {
+    if (top_ten_rank(players.fd, &table) != 0) {
+        // The records after the failed read are unknown: the last whole bulletin stays.
+        log_error("Error - Can't read player file (market.plr).\n");
+    } else if (config.bulletin_file[0] != '\0' && !bulletin_target_allowed(config.bulletin_file)) {
         log_error("Error - Bulletin file (%s) is a file of the game, not written.\n",
                   config.bulletin_file);
     } else if (config.bulletin_file[0] != '\0') {
