@@ -41,14 +41,8 @@ TEST_P(GameHangUp, EndsAPlayedSessionThatKeepsItsTrades) {
     ASSERT_TRUE(p.known_to_main_menu());
 
     // buys 5 IGM common (5 x 145), then goes away
-    p.choose(2);
-    ASSERT_TRUE(p.await("Current cash: "));
-    p.choose(0);
-    ASSERT_TRUE(p.await("Select a company..."));
-    p.choose(0);
-    ASSERT_TRUE(p.await("Select a stock type..."));
-    p.choose(1);
-    ASSERT_TRUE(p.answer("]): ", "5\r"));
+    ASSERT_TRUE(p.to_buy_quantity(0, 1));
+    p.type("5\r");
     ASSERT_TRUE(p.answer("Press [ENTER] to continue...", "\r"));
     ASSERT_TRUE(p.await("Current cash: "));
     if (h.where == Where::QUANTITY_PROMPT) {
@@ -160,14 +154,7 @@ TEST(GameHangUpAfterAPaste, WrongAnswersQueuedBeyondTheQueueEndWithinSeconds) {
                                           {game::player_record("PASTES A LOT", image, 1000)}));
     Play p(game::remote_options(dir, "Pastes A Lot"));
     ASSERT_TRUE(p.known_to_main_menu());
-    p.choose(2);
-    ASSERT_TRUE(p.await("Current cash: "));
-    p.choose(0);
-    ASSERT_TRUE(p.await("Select a company..."));
-    p.choose(0);
-    ASSERT_TRUE(p.await("Select a stock type..."));
-    p.choose(1);
-    ASSERT_TRUE(p.await("]): "));
+    ASSERT_TRUE(p.to_buy_quantity(0, 1));
     std::string wrong;
     while (wrong.size() < 1024 * 1024)
         wrong += "99999\r";

@@ -131,14 +131,8 @@ TEST(GameFileSizeLimit, AFailedSaveIsLoggedAndTheSessionEndsNormally) {
     ASSERT_EQ(0, prlimit(p.session().pid(), RLIMIT_FSIZE, &limit, nullptr));
 
     // buys 5 IGM common: a trade is saved at once, and one that cannot be saved is not made
-    p.choose(2);
-    ASSERT_TRUE(p.await("Current cash: "));
-    p.choose(0);
-    ASSERT_TRUE(p.await("Select a company..."));
-    p.choose(0);
-    ASSERT_TRUE(p.await("Select a stock type..."));
-    p.choose(1);
-    ASSERT_TRUE(p.answer("]): ", "5\r"));
+    ASSERT_TRUE(p.to_buy_quantity(0, 1));
+    p.type("5\r");
     ASSERT_TRUE(p.await("Current cash: "));
     EXPECT_FALSE(p.screen().contains("Transaction complete..."));
     EXPECT_EQ("  Current cash: $1000", p.prompt_line());

@@ -42,15 +42,9 @@ struct Node {
 }
 
 ::testing::AssertionResult buy_one_common(Play &p, int company) {
-    p.choose(2);
-    ::testing::AssertionResult r = p.await("Current cash: ");
+    ::testing::AssertionResult r = p.to_buy_quantity(company, 1);
     if (!r) return r;
-    p.choose(0);
-    if (!(r = p.await("Select a company..."))) return r;
-    p.choose(company);
-    if (!(r = p.await("Select a stock type..."))) return r;
-    p.choose(1);
-    if (!(r = p.answer("]): ", "1\r"))) return r;
+    p.type("1\r");
     if (!(r = p.answer("Press [ENTER] to continue...", "\r"))) return r;
     if (!(r = p.await("Current cash: "))) return r;
     p.choose(6);

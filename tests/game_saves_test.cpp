@@ -28,15 +28,9 @@ protected:
 
     // Buys 3 LST common in the session (3 x 75 = 225).
     ::testing::AssertionResult buy_three(Play &p) {
-        p.choose(2);
-        ::testing::AssertionResult r = p.await("Current cash: ");
+        ::testing::AssertionResult r = p.to_buy_quantity(1, 1);
         if (!r) return r;
-        p.choose(0);
-        if (!(r = p.await("Select a company..."))) return r;
-        p.choose(1);
-        if (!(r = p.await("Select a stock type..."))) return r;
-        p.choose(1);
-        if (!(r = p.answer("]): ", "3\r"))) return r;
+        p.type("3\r");
         if (!(r = p.answer("Press [ENTER] to continue...", "\r"))) return r;
         if (!(r = p.await("Current cash: "))) return r;
         p.choose(6);
