@@ -3,11 +3,13 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "common/data_lock.h"
 #include "common/file_access.h"
 #include "common/player_block.h"
 #include "common/player_file.h"
 #include "common/player_scan.h"
 #include "market/session/bulletin_target.h"
+#include "market/session/patient_open.h"
 #include "market/session/ranking.h"
 #include "market/session/session.h"
 #include "market/session/session_end.h"
@@ -72,7 +74,9 @@ int write_top_ten_bulletin() {
     top_ten_clear(&table);
     FileHandle players;
     file_init(&players, "market.plr");
-    if (file_open(&players, FILE_READ, 1, 1) != 0)
+    // Other nodes ending at the same moment hold these files for a moment each: wait for
+    // them as a save waits, rather than give the bulletin up.
+    if (file_open_waiting(&players, FILE_READ, 1, 1, DATA_LOCK_SAVE_WAIT_MS) != 0)
         return -1;
     int rc = -1;
     if (top_ten_rank(players.fd, &table) != 0) {
@@ -84,7 +88,7 @@ int write_top_ten_bulletin() {
     } else if (config.bulletin_file[0] != '\0') {
         FileHandle bulletin;
         file_init(&bulletin, config.bulletin_file);
-        if (file_open(&bulletin, FILE_REWRITE, 0, 1) == 0) {
+        if (file_open_waiting(&bulletin, FILE_REWRITE, 0, 1, DATA_LOCK_SAVE_WAIT_MS) == 0) {
             bulletin_write(bulletin.stream, players.fd, &table);
             rc = (std::fflush(bulletin.stream) == 0 && !std::ferror(bulletin.stream)) ? 0 : -1;
             file_close(&bulletin);
