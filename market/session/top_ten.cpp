@@ -3,6 +3,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "common/control_bytes.h"
 #include "common/data_lock.h"
 #include "common/file_access.h"
 #include "common/player_block.h"
@@ -57,12 +58,15 @@ static void bulletin_write(FILE *out, int players_fd, const TopTen *table) {
     std::fputs("                Player Name                   Net Worth  \n", out);
     std::fputs("     -----------------------------------------------------------------\n", out);
     static Player record;
+    char name[NAME_SIZE];
     for (int i = 0; i < 10; i++) {
         if (table->net_worth[i] == -1)
             continue;
         if (lseek(players_fd, table->position[i], SEEK_SET) == table->position[i] &&
             read_player(players_fd, &record) == PLAYER_FILE_SIZE) {
-            std::fprintf(out, "       %.*s", NAME_SIZE - 1, record.name);
+            // Every caller of the board reads the bulletin: a name's control bytes must not
+            // ring or drive their terminals.
+            std::fprintf(out, "       %s", blank_control_bytes(name, record.name, NAME_SIZE));
             std::fprintf(out, "        %8ld", (long)record.net_worth);
         }
         std::fputs("\n", out);
