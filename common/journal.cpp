@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "common/data_lock.h"
+#include "common/door_log.h"
 #include "common/fd_io.h"
 #include "common/le_bytes.h"
 #include "common/wait_clock.h"
@@ -149,6 +150,44 @@ static int decode(const unsigned char *bytes, int64_t size, JournalChange *chang
         at += WRITE_HEADER_SIZE + length + before;
     }
     return at == size - CHECKSUM_SIZE ? 0 : -1;
+}
+
+// The length of a data file as it stands: 0 when it is missing or no plain file (a write to
+// it then fails on its own).
+static int64_t stored_length(int file) {
+    struct stat status;
+    if (lstat(path_of(file), &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    return status.st_size;
+}
+
+// Whether the change writes only where the game's changes write: whole records at record
+// places (a market.dat image at 0; market.plr records at multiples of PLAYER_FILE_SIZE), each
+// beginning inside the file's whole records or just at their end (a new record, over a
+// partial one should the file end in one), the files' lengths as they stand and as the
+// writes before grow them; a rewrite of whole records, and then no record writes. -1 when it
+// does; else the index of the first write that does not (count for the rewrite).
+static int first_misplaced(const JournalChange *change) {
+    int64_t length[3] = {0, stored_length(JOURNAL_MARKET), stored_length(JOURNAL_PLAYERS)};
+    for (int i = 0; i < change->count; i++) {
+        const JournalWrite *w = &change->writes[i];
+        const int64_t record = w->file == JOURNAL_MARKET ? MARKET_FILE_SIZE : PLAYER_FILE_SIZE;
+        const int64_t whole_end = length[w->file] - length[w->file] % record;
+        bool whole_records = w->length > 0 && w->length % record == 0 && w->offset >= 0 &&
+                             w->offset % record == 0;
+        if (!whole_records || w->offset > whole_end ||
+            (w->file == JOURNAL_MARKET && w->offset + w->length != record))
+            return i;   // market.dat holds one image, at 0
+        if (w->offset + w->length > length[w->file])
+            length[w->file] = w->offset + w->length;
+    }
+    int64_t rewrite = change->players_rewrite_size;
+    if (rewrite < -1 || (rewrite >= 0 && rewrite % PLAYER_FILE_SIZE != 0))
+        return change->count;
+    for (int i = 0; i < change->count && rewrite >= 0; i++)
+        if (change->writes[i].file == JOURNAL_PLAYERS)
+            return change->count;   // positions in the old file mean nothing in the new one
+    return -1;
 }
 
 // Opens (creating when asked) the data file of a write.
@@ -307,9 +346,8 @@ int journal_commit(const JournalChange *change) {
     int64_t size = encode(change, journal_bytes);
     if (size < 0)
         return JOURNAL_NOT_MADE;
-    for (int i = 0; i < change->count; i++)
-        if (change->players_rewrite_size >= 0 && change->writes[i].file == JOURNAL_PLAYERS)
-            return JOURNAL_NOT_MADE;   // positions in the old file mean nothing in the new one
+    if (first_misplaced(change) >= 0)
+        return JOURNAL_NOT_MADE;   // the next copy would refuse to finish it
     int created = 0;
     int journal = open_journal(&created);
     if (journal < 0)
@@ -355,8 +393,11 @@ int journal_commit(const JournalChange *change) {
 }
 
 // Reads the journal into journal_bytes and tells what it holds; *length is the change's
-// length when whole.
-static int classify(int fd, int64_t file_size, JournalChange *change, int64_t *length) {
+// length when whole. A whole change that writes where no change of the game writes (see
+// first_misplaced) is damaged, not whole: *misplaced is then its first such write, else -1.
+static int classify(int fd, int64_t file_size, JournalChange *change, int64_t *length,
+                    int *misplaced) {
+    *misplaced = -1;
     int64_t want = file_size < JOURNAL_CAPACITY ? file_size : JOURNAL_CAPACITY;
     int64_t got = fd_read_at(fd, journal_bytes, want, 0);
     if (got < 0)
@@ -368,7 +409,25 @@ static int classify(int fd, int64_t file_size, JournalChange *change, int64_t *l
     *length = get_le64(journal_bytes + 4);
     if (*length < HEADER_SIZE || *length > got)
         return JOURNAL_NOT_WHOLE;
-    return decode(journal_bytes, *length, change) == 0 ? JOURNAL_WHOLE : JOURNAL_NOT_WHOLE;
+    if (decode(journal_bytes, *length, change) != 0)
+        return JOURNAL_NOT_WHOLE;
+    *misplaced = first_misplaced(change);
+    return *misplaced < 0 ? JOURNAL_WHOLE : JOURNAL_NOT_WHOLE;
+}
+
+// What a journal refused as damaged would have done, for the door log.
+static void log_misplaced(const JournalChange *change, int index) {
+    if (index < change->count) {
+        const JournalWrite *w = &change->writes[index];
+        door_log("market.jnl: a change that writes %d bytes at %lld of %s (%lld bytes) is "
+                 "damaged, thrown away; the files are as they were",
+                 w->length, (long long)w->offset, path_of(w->file),
+                 (long long)stored_length(w->file));
+    } else {
+        door_log("market.jnl: a change that puts a market.tmp of %lld bytes in place of "
+                 "market.plr is damaged, thrown away; the files are as they were",
+                 (long long)change->players_rewrite_size);
+    }
 }
 
 int journal_pending() {
@@ -399,7 +458,8 @@ int journal_state() {
         return JOURNAL_UNREADABLE;
     JournalChange change;
     int64_t length = 0;
-    int state = classify(fd, named.st_size, &change, &length);
+    int misplaced = -1;
+    int state = classify(fd, named.st_size, &change, &length, &misplaced);
     close(fd);
     return state;
 }
@@ -419,7 +479,10 @@ int journal_finish() {
     }
     JournalChange change;
     int64_t length = 0;
-    int state = classify(journal, status.st_size, &change, &length);
+    int misplaced = -1;
+    int state = classify(journal, status.st_size, &change, &length, &misplaced);
+    if (misplaced >= 0)
+        log_misplaced(&change, misplaced);
     int rc = 0;
     if (state == JOURNAL_UNREADABLE) {
         rc = -1;
@@ -432,7 +495,9 @@ int journal_finish() {
             rc = -1;
         close_files(&files);
     }
-    // Not whole: the copy that wrote it was killed before it touched any file.
+    // Not whole: the copy that wrote it was killed before it touched any file. Damaged
+    // (writes where no change of the game writes): it was never the game's, and is not
+    // applied in part either.
     if (rc == 0 && state != JOURNAL_EMPTY && (mark_empty(journal) != 0 || fdatasync(journal) != 0))
         rc = -1;
     close(journal);

@@ -10,6 +10,13 @@
 // no harm. A change whose writes fail in the copy making it (a full disk) is taken back
 // with the replaced bytes, so both files stay as they were.
 //
+// A change writes only where the game's changes write: whole records at record places
+// (market.dat's image at 0, market.plr's records at multiples of PLAYER_FILE_SIZE), each
+// inside the file's whole records or appended just at their end (over a partial record
+// should the file end in one), and a rewrite replaces market.plr by whole records. A journal
+// that says otherwise, however whole, is damaged: it is thrown away like one cut short, and
+// the files stay as they are.
+//
 // Only ever used with market.lck held exclusively.
 #pragma once
 
@@ -58,7 +65,8 @@ enum JournalResult {
                                // stays, and the next copy to take the lock finishes it
 };
 
-// Makes the change in the working directory. Returns a JournalResult.
+// Makes the change in the working directory. Returns a JournalResult; JOURNAL_NOT_MADE, with
+// nothing written, for a change that writes where no change of the game writes (see above).
 int journal_commit(const JournalChange *change);
 
 // 1 when market.jnl holds a change (it may be unfinished), else 0. An empty journal keeps its
@@ -68,7 +76,9 @@ int journal_pending();
 enum JournalState {
     JOURNAL_EMPTY      =  0,   // nothing left unfinished
     JOURNAL_WHOLE      =  1,   // a whole change: journal_finish applies it
-    JOURNAL_NOT_WHOLE  =  2,   // cut short or damaged: journal_finish throws it away
+    JOURNAL_NOT_WHOLE  =  2,   // cut short or damaged (a write out of place, checked
+                               // against the files as they stand): journal_finish throws it
+                               // away
     JOURNAL_UNREADABLE = -1,   // market.jnl is not a regular file, or could not be read
 };
 
@@ -77,7 +87,8 @@ enum JournalState {
 int journal_state();
 
 // Applies a whole journal left behind, or throws away one that is not whole, and empties
-// it. 0 when nothing is left to do, -1 when applying failed (the journal stays).
+// it; a damaged one that is whole but for a write out of place is written to the door log as
+// it goes. 0 when nothing is left to do, -1 when applying failed (the journal stays).
 int journal_finish();
 
 // The checksum of the journal (64-bit FNV-1a), for tests of damaged journals.

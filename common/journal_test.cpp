@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/data_lock.h"
+#include "common/door_log.h"
 #include "common/test_support.h"
 #include "common/wait_clock.h"
 
@@ -203,6 +204,154 @@ TEST(Journal, AMissingFileIsMadeAndATakenBackOneIsRemovedAgain) {
     ASSERT_EQ(0, mkdir("market.plr", 0700));   // cannot be written: the change is taken back
     EXPECT_EQ(JOURNAL_NOT_MADE, journal_commit(&change));
     EXPECT_FALSE(file_exists("market.dat"));
+}
+
+// --- journals made by hand: whole and checksummed, saying whatever they like
+
+struct HandWrite {
+    int file;       // JournalFile
+    int64_t offset;
+    size_t length;  // bytes of 'W'
+};
+
+void put_le64_at(std::vector<unsigned char> *bytes, size_t at, int64_t value) {
+    for (int i = 0; i < 8; i++)
+        (*bytes)[at + i] = (unsigned char)((uint64_t)value >> (8 * i));
+}
+
+void put_le32_at(std::vector<unsigned char> *bytes, size_t at, int32_t value) {
+    for (int i = 0; i < 4; i++)
+        (*bytes)[at + i] = (unsigned char)((uint32_t)value >> (8 * i));
+}
+
+// The journal's layout: "VXJ1", total length 8, write count 4, rewrite size 8; each write:
+// file 4, offset 8, length 4, old length 4, the new bytes (no old ones here); checksum 8.
+std::vector<unsigned char> hand_made_journal(const std::vector<HandWrite> &writes,
+                                             int64_t rewrite_size) {
+    std::vector<unsigned char> j(24);
+    for (const HandWrite &w : writes) {
+        size_t at = j.size();
+        j.resize(at + 20, 0);
+        put_le32_at(&j, at, w.file);
+        put_le64_at(&j, at + 4, w.offset);
+        put_le32_at(&j, at + 12, (int32_t)w.length);
+        j.insert(j.end(), w.length, 'W');
+    }
+    memcpy(j.data(), "VXJ1", 4);
+    put_le64_at(&j, 4, (int64_t)j.size() + 8);
+    put_le32_at(&j, 12, (int32_t)writes.size());
+    put_le64_at(&j, 16, rewrite_size);
+    size_t at = j.size();
+    j.resize(at + 8);
+    put_le64_at(&j, at, (int64_t)journal_checksum(j.data(), (int64_t)at));
+    return j;
+}
+
+// The file's bytes, read only when its length is the one expected (a 1 TiB sparse file is
+// not read byte by byte).
+bool holds(const char *path, const std::vector<unsigned char> &expected) {
+    struct stat status;
+    if (lstat(path, &status) != 0)
+        return expected.empty() && errno == ENOENT;
+    return (size_t)status.st_size == expected.size() && file_bytes(path) == expected;
+}
+
+// A journal whole and checksummed, made by hand, is finished by the next copy to take the
+// lock only when every write lands where the game's changes write: whole records at record
+// places, in the file or appended just at the end of its whole records. Any other is thrown
+// away as damaged, logged, and both files stay byte for byte as they were.
+TEST(Journal, AWholeJournalIsAppliedOnlyWhereTheGameWrites) {
+    const int64_t P = PLAYER_FILE_SIZE, M = MARKET_FILE_SIZE;
+    const int64_t three = 3 * P;   // market.plr: three records
+    const struct {
+        const char *what;
+        int market_length;          // bytes of market.dat; -1 none
+        int players_tail;           // bytes after market.plr's three records
+        std::vector<HandWrite> writes;
+        int rewrite_size;           // -1 none; else market.tmp of that size replaces market.plr
+        bool applied;
+    } cases[] = {
+        {"market.plr at 1 TiB", (int)M, 0, {{JOURNAL_PLAYERS, 1LL << 40, (size_t)P}}, -1, false},
+        {"past market.dat's end", (int)M, 0, {{JOURNAL_MARKET, M, (size_t)M}}, -1, false},
+        {"half a record past market.plr's end", (int)M, 0,
+         {{JOURNAL_PLAYERS, three + P / 2, (size_t)P}}, -1, false},
+        {"a record across market.plr's end", (int)M, 0,
+         {{JOURNAL_PLAYERS, three - P / 2, (size_t)P}}, -1, false},
+        {"a record astride two", (int)M, 0, {{JOURNAL_PLAYERS, P / 2, (size_t)P}}, -1, false},
+        {"half a record in place", (int)M, 0, {{JOURNAL_PLAYERS, P, (size_t)P / 2}}, -1, false},
+        {"part of market.dat", (int)M, 0, {{JOURNAL_MARKET, 0, 100}}, -1, false},
+        {"a second new record a record after the first", (int)M, 0,
+         {{JOURNAL_PLAYERS, three, (size_t)P}, {JOURNAL_PLAYERS, three + 2 * P, (size_t)P}}, -1,
+         false},
+        {"a market.tmp of half a record in place of market.plr", (int)M, 0, {}, (int)P / 2, false},
+        {"a record over market.tmp's new market.plr", (int)M, 0,
+         {{JOURNAL_PLAYERS, 0, (size_t)P}}, (int)P, false},
+
+        {"a record in place", (int)M, 0, {{JOURNAL_PLAYERS, P, (size_t)P}}, -1, true},
+        {"market.dat whole and a new record", (int)M, 0,
+         {{JOURNAL_MARKET, 0, (size_t)M}, {JOURNAL_PLAYERS, three, (size_t)P}}, -1, true},
+        {"two new records", (int)M, 0,
+         {{JOURNAL_PLAYERS, three, (size_t)P}, {JOURNAL_PLAYERS, three + P, (size_t)P}}, -1, true},
+        {"a new record over a partial one", (int)M, 100, {{JOURNAL_PLAYERS, three, (size_t)P}},
+         -1, true},
+        {"market.dat made afresh", -1, 0, {{JOURNAL_MARKET, 0, (size_t)M}}, -1, true},
+        {"market.dat whole over a short one", 1000, 0, {{JOURNAL_MARKET, 0, (size_t)M}}, -1,
+         true},
+        {"the day's market and rewrite", (int)M, 0, {{JOURNAL_MARKET, 0, (size_t)M}}, (int)(2 * P),
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedWorkDir dir;
+        door_log_open("door.log", 1);
+        std::vector<unsigned char> market = bytes_of('m', c.market_length < 0 ? 0 : c.market_length);
+        std::vector<unsigned char> players = bytes_of('p', (size_t)(three + c.players_tail));
+        std::vector<unsigned char> rewrite = bytes_of('t', c.rewrite_size < 0 ? 0 : c.rewrite_size);
+        if (c.market_length >= 0)
+            put_file("market.dat", market);
+        put_file("market.plr", players);
+        if (c.rewrite_size >= 0)
+            put_file("market.tmp", rewrite);
+        put_file("market.jnl", hand_made_journal(c.writes, c.rewrite_size));
+        EXPECT_EQ(c.applied ? JOURNAL_WHOLE : JOURNAL_NOT_WHOLE, journal_state());
+
+        DataLock lock;
+        data_lock_init(&lock);
+        EXPECT_EQ(DATA_LOCK_OK, data_lock_take(&lock, DATA_EXCLUSIVE, 5000));
+        data_lock_release(&lock);
+        EXPECT_EQ(JOURNAL_EMPTY, journal_state());
+        std::string log;
+        for (unsigned char b : file_bytes("door.log"))
+            log.push_back((char)b);
+        door_log_close();
+        if (!c.applied) {
+            EXPECT_TRUE(holds("market.dat", market));
+            EXPECT_TRUE(holds("market.plr", players));
+            EXPECT_NE(std::string::npos, log.find("is damaged, thrown away")) << log;
+            continue;
+        }
+        if (c.rewrite_size >= 0)
+            players = rewrite;
+        for (const HandWrite &w : c.writes) {
+            std::vector<unsigned char> *bytes = w.file == JOURNAL_MARKET ? &market : &players;
+            if (bytes->size() < w.offset + w.length)
+                bytes->resize(w.offset + w.length);
+            std::fill(bytes->begin() + w.offset, bytes->begin() + w.offset + (long)w.length, 'W');
+        }
+        EXPECT_TRUE(holds("market.dat", market));
+        EXPECT_TRUE(holds("market.plr", players));
+        EXPECT_EQ("", log);
+    }
+}
+
+// The copy making a change never writes a journal the next copy would refuse.
+TEST(Journal, ACommitThatWritesOutOfPlaceIsNotMade) {
+    ScopedWorkDir dir;
+    TwoFileChange c;
+    c.change.writes[2].offset += PLAYER_FILE_SIZE / 2;   // the new record half a record out
+    EXPECT_EQ(JOURNAL_NOT_MADE, journal_commit(&c.change));
+    EXPECT_TRUE(c.untouched());
+    EXPECT_EQ(0, journal_pending());
 }
 
 TEST(DataLock, AWaiterGetsTheLockWhenTheHolderLetsGoAndGivesUpAtItsDeadline) {

@@ -1,6 +1,7 @@
 // players and top: the ranking is the bulletin's own, in every format.
 #include <gtest/gtest.h>
 
+#include "common/control_bytes.h"
 #include "market/session/session.h"
 #include "market/session/session_end.h"
 #include "marketctl/ctl_test_support.h"
@@ -36,6 +37,16 @@ std::vector<Ranked> bulletin_ranking() {
         out.push_back({name, std::atol(line.c_str() + last + 1)});
     }
     return out;
+}
+
+// The stored name a bulletin line stands for: the bulletin writes control bytes as blanks.
+std::string stored_name(const std::vector<Player> &players, const std::string &listed) {
+    for (const Player &p : players) {
+        char shown[NAME_SIZE];
+        if (field_text(blank_control_bytes(shown, p.name, NAME_SIZE), NAME_SIZE) == listed)
+            return field_text(p.name, NAME_SIZE);
+    }
+    return listed;
 }
 
 std::vector<Player> many_players() {
@@ -89,7 +100,7 @@ TEST(Top, EveryFormatListsTheBulletinsRanking) {
             char rank[32], worth[32];
             snprintf(rank, sizeof rank, "%zu", i + 1);
             snprintf(worth, sizeof worth, "%ld", r.worth);
-            std::string name = r.name;
+            std::string name = stored_name(players, r.name);
             switch (format) {
             case FORMAT_TEXT: {
                 std::string shown = text_utf8(name);

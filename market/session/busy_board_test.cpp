@@ -4,6 +4,7 @@
 // exactly once, and every record is whole and there once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -15,6 +16,7 @@
 #include "common/daily_step.h"
 #include "common/data_lock.h"
 #include "common/journal.h"
+#include "common/wait_clock.h"
 #include "door/door_test_io.h"
 #include "market/session/player_lookup.h"
 #include "market/session/session.h"
@@ -213,6 +215,77 @@ TEST_F(BusyBoard, CallersStartingDuringTheDailyStepSeeTheNewDayOnce) {
         EXPECT_EQ(2, p.holdings[LST].held[COMMON]) << p.name;
     }
     EXPECT_TRUE(units_balance(m, after));
+}
+
+// Another copy's moment on the bulletin's files, drawn out so that every copy meets it:
+// market.plr held exclusively (as the day's rewrite does when it renames) for 400 ms, the
+// bulletin (as another copy writing it) for 800 ms, when the copy is killed. Returns once
+// both are held.
+pid_t hold_bulletin_files_a_moment() {
+    int ready[2];
+    EXPECT_EQ(0, pipe(ready));
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        int players = open("market.plr", O_RDWR);
+        int bulletin = open("market.bul", O_RDWR | O_CREAT, 0600);
+        long long now = wait_clock_ms();
+        if (lock_wait_both(players, 1, now + 1000) != 0 || lock_wait_both(bulletin, 1, now + 1000) != 0)
+            _exit(1);
+        if (write(ready[1], "y", 1) != 1)
+            _exit(2);
+        usleep(400 * 1000);
+        close(players);
+        usleep(400 * 1000);
+        raise(SIGKILL);
+    }
+    close(ready[1]);
+    char answer = 'n';
+    EXPECT_EQ(1, read(ready[0], &answer, 1));
+    close(ready[0]);
+    return pid;
+}
+
+// 24 sessions end at the same moment, each rewriting the bulletin five times over, while
+// another copy holds market.plr and then the bulletin for a moment: every copy waits its
+// turn, none gives the bulletin up, and the last one lists the ten richest whole.
+TEST_F(BusyBoard, BulletinsOfSessionsEndingTogetherAreNeverGivenUp) {
+    const char *day = "Mar 05 2005";
+    std::vector<Player> players;
+    for (int i = 0; i < 200; i++) {
+        players.push_back(known_player("STORED " + std::to_string(i), day));
+        players.back().net_worth = 1000 + (i * 7919) % 500;
+    }
+    lay_out(day, players, market);
+    pid_t holder = hold_bulletin_files_a_moment();
+    std::vector<int> statuses = run_together(24, [&](int) {
+        reset_session_state("NOBODY");
+        for (int round = 0; round < 5; round++)
+            if (write_top_ten_bulletin() != 0)
+                _exit(1);
+        _exit(0);
+    });
+    int held = -1;
+    waitpid(holder, &held, 0);
+    ASSERT_TRUE(WIFSIGNALED(held) && WTERMSIG(held) == SIGKILL);
+    for (int i = 0; i < 24; i++)
+        EXPECT_EQ(0, statuses[i]) << "copy " << i;
+    EXPECT_EQ("", read_whole_file("market.err"));
+
+    std::stable_sort(players.begin(), players.end(),
+                     [](const Player &a, const Player &b) { return a.net_worth > b.net_worth; });
+    std::string listed;
+    for (int i = 0; i < 10; i++) {
+        char line[80];
+        snprintf(line, sizeof line, "       %s        %8ld\n", players[i].name,
+                 (long)players[i].net_worth);
+        listed += line;
+    }
+    std::string bulletin = read_whole_file("market.bul");
+    const std::string rule(65, '-');
+    ASSERT_NE(std::string::npos, bulletin.find(rule)) << bulletin;
+    EXPECT_EQ(listed, bulletin.substr(bulletin.find(rule) + rule.size() + 1));
 }
 
 // --- copies killed at random instants

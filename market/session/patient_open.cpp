@@ -21,8 +21,8 @@ static void wait_for_holder(const char *path, int mode, int64_t deadline) {
     close(fd);
 }
 
-int file_open_patiently(FileHandle *handle, int mode, int binary, int create) {
-    int64_t deadline = wait_clock_ms() + (int64_t)(patient_open_tries - 1) * PATIENT_OPEN_PAUSE_MS;
+int file_open_waiting(FileHandle *handle, int mode, int binary, int create, int wait_ms) {
+    int64_t deadline = wait_clock_ms() + (wait_ms > 0 ? wait_ms : 0);
     int rc = file_open(handle, mode, binary, create);
     // A directory or a pipe does not become a game file by waiting.
     while (rc == FILE_BUSY && !file_open_found_no_plain_file() && wait_clock_ms() < deadline) {
@@ -30,4 +30,9 @@ int file_open_patiently(FileHandle *handle, int mode, int binary, int create) {
         rc = file_open(handle, mode, binary, create);
     }
     return rc;
+}
+
+int file_open_patiently(FileHandle *handle, int mode, int binary, int create) {
+    return file_open_waiting(handle, mode, binary, create,
+                             (patient_open_tries - 1) * PATIENT_OPEN_PAUSE_MS);
 }

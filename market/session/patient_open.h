@@ -13,7 +13,10 @@ constexpr int PATIENT_OPEN_PAUSE_MS = 100;
 extern int patient_open_tries;
 
 // file_open, tried again while the result is FILE_BUSY: between tries it waits, blocked
-// until the holder lets go, for at most (patient_open_tries - 1) x PATIENT_OPEN_PAUSE_MS
-// milliseconds in all; not tried again for a path that names no plain file (a directory or a
-// pipe does not become a game file by waiting). Returns the last file_open result.
+// until the holder lets go, for at most wait_ms milliseconds in all; not tried again for a
+// path that names no plain file (a directory or a pipe does not become a game file by
+// waiting). Returns the last file_open result.
+int file_open_waiting(FileHandle *handle, int mode, int binary, int create, int wait_ms);
+
+// file_open_waiting for at most (patient_open_tries - 1) x PATIENT_OPEN_PAUSE_MS milliseconds.
 int file_open_patiently(FileHandle *handle, int mode, int binary, int create);

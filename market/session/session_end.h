@@ -43,8 +43,10 @@ void top_ten_offer(TopTen *table, int32_t net_worth, int32_t position);
 int top_ten_rank(int fd, TopTen *table);
 
 // Ranks every record of market.plr and rewrites the bulletin file named in the configuration
-// (nothing when the name is empty or a file cannot be opened). A name that is one of the
-// game's own files (bulletin_target_allowed) is never written; that, and a bulletin that
-// could not be opened or written whole, is logged. A market.plr whose reading fails leaves the
-// bulletin as it was, and is logged. Returns 0 when written, -1 when not.
+// (nothing when the name is empty or a file cannot be opened). While another copy holds
+// market.plr or the bulletin, it waits for it, blocked, up to DATA_LOCK_SAVE_WAIT_MS. Control
+// bytes in a name are written as blanks. A name that is one of the game's own files
+// (bulletin_target_allowed) is never written; that, and a bulletin that could not be opened
+// or written whole, is logged. A market.plr whose reading fails leaves the bulletin as it
+// was, and is logged. Returns 0 when written, -1 when not.
 int write_top_ten_bulletin();

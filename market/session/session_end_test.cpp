@@ -185,6 +185,31 @@ TEST(TopTenBulletin, ThreeRecordsGiveThreeLinesRichestFirst) {
               rest);
 }
 
+// Names from hand-edited records: every control byte reaches the board's callers as a
+// blank, in its place, so the columns stay as they are; code page 437 letters stay.
+TEST(TopTenBulletin, ControlBytesInNamesAreWrittenAsBlanks) {
+    SessionWorkDir dir;
+    reset_session_state("A");
+    const struct { const char *stored, *listed; } cases[] = {
+        {"\x1b[2J\x1b[1;1HSYSOP", " [2J [1;1HSYSOP"},
+        {"BELL\a\a\aRINGER", "BELL   RINGER"},
+        {"LINE\r\nBREAK\tTAB\x7f", "LINE  BREAK TAB "},
+        {"M\x9aLLER \xb0\xff", "M\x9aLLER \xb0\xff"},
+    };
+    std::vector<Player> players;
+    for (int i = 0; i < 4; i++)
+        players.push_back(make_player(cases[i].stored, 4000 - i));
+    write_players(players);
+    ASSERT_EQ(0, write_top_ten_bulletin());
+    std::string text = read_whole_file("market.bul");
+    std::string listed = text.substr(text.find(BULLETIN_RULE) + sizeof BULLETIN_RULE - 1);
+    std::string expected;
+    for (int i = 0; i < 4; i++)
+        expected += std::string("       ") + cases[i].listed + "            " +
+                    std::to_string(4000 - i) + "\n";
+    EXPECT_EQ(expected, listed);
+}
+
 TEST(TopTenBulletin, EmptyNameWritesNothing) {
     SessionWorkDir dir;
     reset_session_state("A");

@@ -3,11 +3,14 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "common/control_bytes.h"
+#include "common/data_lock.h"
 #include "common/file_access.h"
 #include "common/player_block.h"
 #include "common/player_file.h"
 #include "common/player_scan.h"
 #include "market/session/bulletin_target.h"
+#include "market/session/patient_open.h"
 #include "market/session/ranking.h"
 #include "market/session/session.h"
 #include "market/session/session_end.h"
@@ -55,12 +58,15 @@ static void bulletin_write(FILE *out, int players_fd, const TopTen *table) {
     std::fputs("                Player Name                   Net Worth  \n", out);
     std::fputs("     -----------------------------------------------------------------\n", out);
     static Player record;
+    char name[NAME_SIZE];
     for (int i = 0; i < 10; i++) {
         if (table->net_worth[i] == -1)
             continue;
         if (lseek(players_fd, table->position[i], SEEK_SET) == table->position[i] &&
             read_player(players_fd, &record) == PLAYER_FILE_SIZE) {
-            std::fprintf(out, "       %.*s", NAME_SIZE - 1, record.name);
+            // Every caller of the board reads the bulletin: a name's control bytes must not
+            // ring or drive their terminals.
+            std::fprintf(out, "       %s", blank_control_bytes(name, record.name, NAME_SIZE));
             std::fprintf(out, "        %8ld", (long)record.net_worth);
         }
         std::fputs("\n", out);
@@ -72,7 +78,9 @@ int write_top_ten_bulletin() {
     top_ten_clear(&table);
     FileHandle players;
     file_init(&players, "market.plr");
-    if (file_open(&players, FILE_READ, 1, 1) != 0)
+    // Other nodes ending at the same moment hold these files for a moment each: wait for
+    // them as a save waits, rather than give the bulletin up.
+    if (file_open_waiting(&players, FILE_READ, 1, 1, DATA_LOCK_SAVE_WAIT_MS) != 0)
         return -1;
     int rc = -1;
     if (top_ten_rank(players.fd, &table) != 0) {
@@ -84,7 +92,7 @@ int write_top_ten_bulletin() {
     } else if (config.bulletin_file[0] != '\0') {
         FileHandle bulletin;
         file_init(&bulletin, config.bulletin_file);
-        if (file_open(&bulletin, FILE_REWRITE, 0, 1) == 0) {
+        if (file_open_waiting(&bulletin, FILE_REWRITE, 0, 1, DATA_LOCK_SAVE_WAIT_MS) == 0) {
             bulletin_write(bulletin.stream, players.fd, &table);
             rc = (std::fflush(bulletin.stream) == 0 && !std::ferror(bulletin.stream)) ? 0 : -1;
             file_close(&bulletin);
