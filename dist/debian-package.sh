@@ -61,8 +61,8 @@ if [ -n "$overrides" ]; then
     built_using=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' libc6-dev)
     mkdir -p "$stage/usr/share/lintian/overrides"
     {
-        echo "# Linked statically on purpose (a copy starts for every caller): as position-"
-        echo "# independent static programs they look like shared libraries without prerequisites."
+        echo "# Linked statically on purpose, since a copy starts for every caller; as static"
+        echo "# position-independent programs they look like shared libraries without prerequisites."
         printf '%s' "$overrides"
     } >"$stage/usr/share/lintian/overrides/$package"
 fi
