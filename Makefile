@@ -4,7 +4,8 @@
 #   make play     build the game and start a local session at this console in ./play
 #   make build    just build the game (plain); needs only the compiler and CMake
 #   make install  install the programs, man pages and sample files (PREFIX, DESTDIR)
-#   make deb      build a Debian package of the same files (into $(BUILD))
+#   make deb      build a Debian package of the same files (into $(BUILD));
+#                 MAINTAINER="Name <address>" names who built it
 
 JOBS  ?= $(shell nproc)
 BUILD ?= build
@@ -13,12 +14,13 @@ ASAN  ?= build-asan
 # What the game needs to build, and what only the tests and benchmarks need besides.
 BUILD_PACKAGES = cmake ninja-build g++
 TEST_PACKAGES  = pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime \
-                 telnet man-db
+                 telnet man-db lintian
 
-# What gets installed: one line each for a further program or manual page.
-PROGRAMS  = market
-PROGRAMS += timectl
-PROGRAMS += marketctl
+# What gets installed: one line each for a further program or manual page. The game goes
+# where games go, the sysop's tools where administration programs go.
+GAMES     = market
+SYSOP_PROGRAMS  = timectl
+SYSOP_PROGRAMS += marketctl
 MANPAGES  = man/market.6
 MANPAGES += man/timectl.8
 MANPAGES += man/marketctl.8
@@ -27,15 +29,17 @@ SAMPLES   = market.cfg market.new market.doc market.ttn market.tti market.ttc ti
 
 PREFIX   ?= /usr/local
 DESTDIR  ?=
-BINDIR   ?= $(PREFIX)/bin
+GAMESDIR ?= $(PREFIX)/games
+SBINDIR  ?= $(PREFIX)/sbin
 MANDIR   ?= $(PREFIX)/share/man
 PACKAGE   = vantrelium-stock-exchange
 DATADIR  ?= $(PREFIX)/share/$(PACKAGE)
 DOCDIR   ?= $(PREFIX)/share/doc/$(PACKAGE)
 
-# make deb: the staging tree and where the package goes
-DEB_STAGE ?= $(BUILD)/deb-root
-DEB_OUT   ?= $(BUILD)
+# make deb: the staging tree, where the package goes, and who built it
+DEB_STAGE  ?= $(BUILD)/deb-root
+DEB_OUT    ?= $(BUILD)
+MAINTAINER ?= The Vantrelium Stock Exchange developers <developers@vantrelium-stock-exchange.invalid>
 
 .PHONY: all build test deps deps-build play clean bench install deb
 
@@ -90,8 +94,9 @@ play: build
 	@cd play && ./market
 
 install: build
-	install -d $(DESTDIR)$(BINDIR) $(DESTDIR)$(DATADIR) $(DESTDIR)$(DOCDIR)
-	for p in $(PROGRAMS); do install -m 755 $(BUILD)/$$p $(DESTDIR)$(BINDIR)/$$p; done
+	install -d $(DESTDIR)$(GAMESDIR) $(DESTDIR)$(SBINDIR) $(DESTDIR)$(DATADIR) $(DESTDIR)$(DOCDIR)
+	for p in $(GAMES); do install -m 755 $(BUILD)/$$p $(DESTDIR)$(GAMESDIR)/$$p; done
+	for p in $(SYSOP_PROGRAMS); do install -m 755 $(BUILD)/$$p $(DESTDIR)$(SBINDIR)/$$p; done
 	for m in $(MANPAGES); do \
 	  section=$${m##*.}; install -d $(DESTDIR)$(MANDIR)/man$$section; \
 	  install -m 644 $$m $(DESTDIR)$(MANDIR)/man$$section/; \
@@ -99,21 +104,17 @@ install: build
 	for s in $(SAMPLES); do \
 	  mode=644; [ -x dist/$$s ] && mode=755; install -m $$mode dist/$$s $(DESTDIR)$(DATADIR)/$$s; \
 	done
-	install -m 644 README.md $(DESTDIR)$(DOCDIR)/README.md
+	install -m 644 README.md LICENSE $(DESTDIR)$(DOCDIR)/
 
-# One Debian package: the programs in /usr/bin, the man pages, the samples and
-# install-game.sh in /usr/share/$(PACKAGE). Its version is what market --version says.
+# One Debian package of what `make install PREFIX=/usr` installs: the game in /usr/games, the
+# sysop's tools in /usr/sbin, the man pages, the samples and install-game.sh in
+# /usr/share/$(PACKAGE); dist/debian-package.sh makes it a package. Its version is what
+# market --version says. The maintainer reaches the script through the environment only.
+deb: export VTX_MAINTAINER = $(value MAINTAINER)
 deb: build
 	rm -rf $(DEB_STAGE)
 	$(MAKE) --no-print-directory install DESTDIR=$(abspath $(DEB_STAGE)) PREFIX=/usr
-	install -d $(DEB_STAGE)/DEBIAN
-	version=$$($(BUILD)/market --version | sed 's/.* //'); \
-	arch=$$(dpkg --print-architecture); \
-	size=$$(du -sk $(DEB_STAGE) | cut -f1); \
-	sed -e "s/@VERSION@/$$version/" -e "s/@ARCH@/$$arch/" -e "s/@SIZE@/$$size/" \
-	  dist/debian-control > $(DEB_STAGE)/DEBIAN/control; \
-	mkdir -p $(DEB_OUT); \
-	dpkg-deb --root-owner-group --build $(DEB_STAGE) $(DEB_OUT)/$(PACKAGE)_$${version}_$${arch}.deb
+	dist/debian-package.sh $(DEB_STAGE) $(DEB_OUT) "$$($(BUILD)/market --version | sed 's/.* //')"
 
 clean:
 	rm -rf $(BUILD) $(ASAN)

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/journal.h"
+
 static void sync_dir(const std::string &dir) {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -37,7 +39,7 @@ static int copy_bytes(int from, int to) {
     }
 }
 
-// One file into dir. 1 copied, 0 not there (or an empty journal), -1 failed.
+// One file into dir. 1 copied, 0 not there, -1 failed.
 static int copy_one(const char *name, const std::string &dir, std::string *error) {
     int from = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (from < 0) {
@@ -51,10 +53,6 @@ static int copy_one(const char *name, const std::string &dir, std::string *error
         close(from);
         *error = std::string(name) + ": not a regular file";
         return -1;
-    }
-    if (std::strcmp(name, "market.jnl") == 0 && status.st_size == 0) {
-        close(from);
-        return 0;
     }
     std::string temporary = dir + "/." + name + ".XXXXXX";
     std::vector<char> path(temporary.begin(), temporary.end());
@@ -99,6 +97,10 @@ int backup_files(const std::string &dir, std::vector<std::string> *copied, std::
     static const char *names[] = {"market.dat", "market.plr", "market.cfg", "market.tim",
                                   "market.jnl"};
     for (const char *name : names) {
+        // An empty journal keeps its file and blocks with only its first bytes cleared: it
+        // is copied only while it holds a change (one a killed copy left unfinished).
+        if (std::strcmp(name, "market.jnl") == 0 && !journal_pending())
+            continue;
         int rc = copy_one(name, dir, error);
         if (rc < 0)
             return -1;

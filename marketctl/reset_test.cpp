@@ -1,7 +1,10 @@
 // reset and backup: a new season only while no session runs, always after a backup.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <dirent.h>
+
+#include "common/journal.h"
 
 #include "market/session/session_presence.h"
 #include "marketctl/ctl_test_support.h"
@@ -128,6 +131,44 @@ TEST(Backup, CopiesEveryFilePresentAndNothingElse) {
     EXPECT_EQ(0, run(ctl_backup, options, &out)) << out;
     EXPECT_EQ(file_bytes("market.plr"), file_bytes("copies/today/market.plr"));
     EXPECT_EQ(3u, names_in("copies/today").size());
+}
+
+// The journal keeps its file, about 16 KB after a market save, with only its first bytes
+// cleared once the change is on disk: that is no change and is not copied. One a killed copy
+// left behind is copied as it stands, for repair to work on.
+TEST(Backup, CopiesTheJournalOnlyWhileItHoldsAChange) {
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "left by a killed copy" : "emptied after its change");
+        ScopedWorkDir dir;
+        Season s;
+        static std::vector<unsigned char> before, after;
+        before = file_bytes("market.dat");
+        after = before;
+        after[MARKET_FILE_SIZE - 1] ^= 1;
+        static bool kill_it;
+        kill_it = killed;
+        ASSERT_EQ(killed ? -1 : 0, run_in_child([] {
+            journal_set_hook_for_test([](int step) {
+                if (kill_it && step == 1)
+                    raise(SIGKILL);
+            });
+            JournalChange change;
+            journal_change_init(&change);
+            journal_add(&change, JOURNAL_MARKET, 0, after.data(), MARKET_FILE_SIZE, before.data(),
+                        MARKET_FILE_SIZE);
+            return journal_commit(&change) == JOURNAL_DONE ? 0 : 1;
+        }));
+        ASSERT_GT(file_bytes("market.jnl").size(), (size_t)2 * MARKET_FILE_SIZE);
+        CtlOptions options;
+        options.target = "copies";
+        std::string out;
+        ASSERT_EQ(0, run(ctl_backup, options, &out)) << out;
+        EXPECT_EQ(killed, has(out, "market.jnl copied to copies/")) << out;
+        if (killed)
+            EXPECT_EQ(file_bytes("market.jnl"), file_bytes("copies/market.jnl"));
+        else
+            EXPECT_EQ((std::vector<std::string>{"market.dat", "market.plr"}), names_in("copies"));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/bin/sh
-# The Debian package: built by `make deb`, listed with dpkg-deb -c, unpacked into a scratch
-# root, and a game directory laid out from it that works.   package_test.sh SOURCE_DIR BUILD_DIR
+# The Debian package: built by `make deb`, passed by lintian, listed with dpkg-deb -c,
+# unpacked into a scratch root, and a game directory laid out from it that works; the
+# maintainer named at build time.   package_test.sh SOURCE_DIR BUILD_DIR
 set -eu
 src=$1
 bin=$(cd "$2" && pwd)
@@ -9,26 +10,46 @@ trap 'rm -rf "$tmp"' EXIT
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-unset MAKEFLAGS MFLAGS MAKELEVEL
-if ! make -s -C "$src" deb BUILD="$bin" DEB_STAGE="$tmp/stage" DEB_OUT="$tmp/out" \
-        >"$tmp/make.log" 2>&1; then
-    cat "$tmp/make.log"
+unset MAKEFLAGS MFLAGS MAKELEVEL MAINTAINER
+version=$("$bin/market" --version | sed 's/.* //')
+package=vantrelium-stock-exchange_${version}_$(dpkg --print-architecture).deb
+
+# make_deb NAME [MAKE-ARGUMENT...]: make deb into $tmp/NAME; its log in $tmp/NAME.log.
+make_deb() {
+    name=$1
+    shift
+    rm -rf "$tmp/stage"
+    make -s -C "$src" deb BUILD="$bin" DEB_STAGE="$tmp/stage" DEB_OUT="$tmp/$name" "$@" \
+        >"$tmp/$name.log" 2>&1
+}
+
+if ! make_deb out; then
+    cat "$tmp/out.log"
     echo "FAIL: make deb"
     exit 1
 fi
-version=$("$bin/market" --version | sed 's/.* //')
-deb=$tmp/out/vantrelium-stock-exchange_${version}_$(dpkg --print-architecture).deb
+deb=$tmp/out/$package
 [ -f "$deb" ] || { ls -l "$tmp/out"; echo "FAIL: no $deb"; exit 1; }
 [ "$(dpkg-deb -f "$deb" Package)" = vantrelium-stock-exchange ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
 
+# Debian's own checks: no error and no warning (informational tags may remain).
+if ! command -v lintian >/dev/null; then
+    fail "lintian is not installed (make test installs it)"
+elif ! lintian --fail-on error,warning "$deb" >"$tmp/lintian" 2>&1; then
+    fail "lintian:"; cat "$tmp/lintian"
+fi
+
 # the listing: every file in its place, owned by root, programs executable
 dpkg-deb -c "$deb" >"$tmp/listing"
 share=./usr/share/vantrelium-stock-exchange
-for entry in "-rwxr-xr-x ./usr/bin/market" "-rwxr-xr-x ./usr/bin/timectl" \
-             "-rwxr-xr-x ./usr/bin/marketctl" \
-             "-rw-r--r-- ./usr/share/man/man6/market.6" "-rw-r--r-- ./usr/share/man/man8/timectl.8" \
-             "-rw-r--r-- ./usr/share/man/man8/marketctl.8" \
+doc=./usr/share/doc/vantrelium-stock-exchange
+for entry in "-rwxr-xr-x ./usr/games/market" "-rwxr-xr-x ./usr/sbin/timectl" \
+             "-rwxr-xr-x ./usr/sbin/marketctl" \
+             "-rw-r--r-- ./usr/share/man/man6/market.6.gz" \
+             "-rw-r--r-- ./usr/share/man/man8/timectl.8.gz" \
+             "-rw-r--r-- ./usr/share/man/man8/marketctl.8.gz" \
+             "-rw-r--r-- $doc/copyright" "-rw-r--r-- $doc/changelog.gz" "-rw-r--r-- $doc/README.md" \
              "-rwxr-xr-x $share/install-game.sh" "-rw-r--r-- $share/install-xtrn.ini" \
              "-rw-r--r-- $share/market.cfg" "-rw-r--r-- $share/market.doc" \
              "-rw-r--r-- $share/market.new" "-rw-r--r-- $share/market.ttn" \
@@ -43,17 +64,34 @@ if awk '$NF !~ /^\.\/(usr\/)?$/ && $NF !~ /^\.\/usr\// { bad = 1 } END { exit !b
     fail "files outside /usr:"; cat "$tmp/listing"
 fi
 
+# The maintainer: the default above, the builder's own when named (as typed, whatever make
+# or a shell would make of it), and nothing that would add a line to the control file.
+maintainer='Jane "$(id)" O'\''Sysop <jane@bbs.example.net>'
+if ! make_deb named MAINTAINER="$maintainer"; then
+    cat "$tmp/named.log"; fail "make deb MAINTAINER=..."
+elif [ "$(dpkg-deb -f "$tmp/named/$package" Maintainer)" != "$maintainer" ]; then
+    fail "the named maintainer: $(dpkg-deb -f "$tmp/named/$package" Maintainer)"
+fi
+for bad in "Jane Sysop <jane@bbs.example.net>
+Essential: yes" "jane@bbs.example.net" ""; do
+    if make_deb bad MAINTAINER="$bad" || [ -e "$tmp/bad/$package" ]; then
+        fail "make deb took the maintainer '$bad'"
+    fi
+    rm -rf "$tmp/bad"
+done
+
 # unpacked into a scratch root
 root=$tmp/root
 dpkg -x "$deb" "$root"
-[ "$("$root/usr/bin/market" --version)" = "$("$bin/market" --version)" ] || fail "market --version"
-"$root/usr/bin/timectl" --version | grep -q "$version" || fail "timectl --version"
-LANG=C MANWIDTH=80 man -l "$root/usr/share/man/man6/market.6" | grep -q -- '--alias' ||
+[ "$("$root/usr/games/market" --version)" = "$("$bin/market" --version)" ] || fail "market --version"
+"$root/usr/sbin/timectl" --version | grep -q "$version" || fail "timectl --version"
+LANG=C MANWIDTH=80 man -l "$root/usr/share/man/man6/market.6.gz" | grep -q -- '--alias' ||
     fail "the installed market(6) does not render"
 
-# a game directory laid out from the package's files, then used
+# a game directory laid out from the package's files (the programs where the package put
+# them), then used
 game=$tmp/game
-"$root/usr/share/vantrelium-stock-exchange/install-game.sh" "$game" "$root/usr/bin" >/dev/null
+"$root/usr/share/vantrelium-stock-exchange/install-game.sh" "$game" >/dev/null
 for f in market timectl marketctl market.cfg market.doc market.new market.ttn market.tti market.ttc \
          timectl.src install-xtrn.ini; do
     [ -f "$game/$f" ] || fail "the game directory lacks $f"

@@ -2,7 +2,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/records.h"
 #include "common/time_controls_file.h"
@@ -68,6 +70,18 @@ static int program_info(int argc, char **argv) {
     return -1;
 }
 
+// The destination, created (or truncated) for writing. A new file gets mode 0600 whatever
+// the umask, like every other file of the game: market.tim is the board's access policy.
+static FILE *program_create_destination(const char *path) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    FILE *stream = fdopen(fd, "wb");
+    if (!stream)
+        close(fd);
+    return stream;
+}
+
 // 1 when path names the file the open source is (a hard or symbolic link included).
 static int program_same_file(FILE *source, const char *path) {
     struct stat opened, named;
@@ -98,7 +112,8 @@ int timectl_main(int argc, char **argv) {
     // which the game takes for a damaged file and refuses every remote caller until the
     // sysop mends the source. Access controls fail closed. Never the source itself, under
     // any name: emptying it would lose the sysop's controls.
-    FILE *destination = program_same_file(source, argv[2]) ? nullptr : fopen(argv[2], "wb");
+    FILE *destination = program_same_file(source, argv[2]) ? nullptr
+                                                           : program_create_destination(argv[2]);
     if (!destination) {
         fputs("Fatal error - Can't create destination file\r\n", stdout);
         fclose(source);

@@ -275,6 +275,22 @@ TEST_F(TimectlProgram, AFileSizeLimitIsABadWrite) {
     expect_output(r.out, "Fatal error - Bad write to destination file\r\n");
 }
 
+// A new market.tim is private to the game's user, like the game's other files, whatever
+// umask the sysop's shell has.
+TEST_F(TimectlProgram, ANewDestinationIsPrivateWhateverTheUmask) {
+    write_all(at("src.txt"), ":LEVEL 10 20 30 40 50 60 70 80\n");
+    for (mode_t mask : {(mode_t)022, (mode_t)0}) {
+        std::string destination = at(mask ? "umask022.tim" : "umask000.tim");
+        mode_t old_mask = umask(mask);   // inherited by the program only
+        ProgramRun r = run_timectl({at("src.txt"), destination});
+        umask(old_mask);
+        EXPECT_EQ(0, r.status) << r.out;
+        struct stat status;
+        ASSERT_EQ(0, stat(destination.c_str(), &status));
+        EXPECT_EQ(0600, (int)(status.st_mode & 07777)) << destination;
+    }
+}
+
 TEST_F(TimectlProgram, MissingSourceLeavesTheDestinationAlone) {
     write_all(at("market.tim"), std::string(232, '\1'));
     ProgramRun r = run_timectl({at("missing.txt"), at("market.tim")});
