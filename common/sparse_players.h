@@ -40,6 +40,21 @@ inline int put_player_at(const char *path, int64_t position, const Player &playe
     return rc;
 }
 
+// The record at the byte position of the file at path into *player. Returns 0, or -1 when
+// no whole record is there (*player then untouched).
+inline int get_player_at(const char *path, int64_t position, Player *player) {
+    unsigned char bytes[PLAYER_FILE_SIZE];
+    int fd = open(path, O_RDONLY);
+    if (fd < 0)
+        return -1;
+    int64_t got = fd_read_at(fd, bytes, PLAYER_FILE_SIZE, position);
+    close(fd);
+    if (got != PLAYER_FILE_SIZE)
+        return -1;
+    player_decode(bytes, player);
+    return 0;
+}
+
 // A directory on tmpfs, where the holes of a sparse file read at memory speed and take no
 // memory: a pass over 4 GiB of holes takes a fraction of a second there, but many seconds on
 // a disk file system (which also fills the page cache with them). $TMPDIR when it is on

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/market_file.h"
+#include "common/sparse_players.h"
 #include "market/session/patient_open.h"
 #include "market/session/session.h"
 #include "market/session/session_end.h"
@@ -152,6 +153,28 @@ TEST(TopTen, MinusOneAndBelowAreNeverListed) {
     top_ten_offer(&t, -7, 556);
     top_ten_offer(&t, 0, 1112);
     EXPECT_EQ((std::vector<int64_t>{1112}), listed(t));
+}
+
+// Ranked from a start just before the 2 GiB or the 4 GiB mark of a sparse market.plr (the
+// holes before it unread, the one just before it read as a record worth 0), the records on
+// both sides of the mark keep their true positions.
+TEST(TopTen, RecordsPastTwoAndFourGiBAreRankedAtTheirPositions) {
+    for (int64_t mark : {MARK_2_GIB, MARK_4_GIB}) {
+        SCOPED_TRACE(mark);
+        SessionWorkDir dir;
+        const int64_t below = record_below(mark), past = below + PLAYER_FILE_SIZE;
+        if (put_player_at("market.plr", below, make_player("BELOW", 500)) != 0 ||
+            put_player_at("market.plr", past, make_player("PAST", 700)) != 0)
+            GTEST_SKIP() << "no sparse file of 4 GiB here";
+        int fd = open("market.plr", O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(below - PLAYER_FILE_SIZE, lseek(fd, below - PLAYER_FILE_SIZE, SEEK_SET));
+        TopTen t;
+        top_ten_clear(&t);
+        EXPECT_EQ(0, top_ten_rank(fd, &t));
+        close(fd);
+        EXPECT_EQ((std::vector<int64_t>{past, below, below - PLAYER_FILE_SIZE}), listed(t));
+    }
 }
 
 const char BULLETIN_HEAD[] =
