@@ -263,6 +263,11 @@ TEST_F(PlayerUpdate, RewriteDropsExpiredPlayersAndKeepsTheOrder) {
 // 2 GiB and 4 GiB marks keep their order and all get the day's split; the holes between them
 // read as records dated nowhere, dropped as long gone.
 TEST_F(PlayerUpdate, RewriteKeepsRecordsPastTwoAndFourGiB) {
+#ifdef __SANITIZE_ADDRESS__
+    // Decoding the 7.7 million records of holes takes 16 s here (0.9 s in the plain build,
+    // which runs this); nothing in it differs from a small file as far as memory goes.
+    GTEST_SKIP() << "too slow under the sanitizers";
+#endif
     const char *base = hole_friendly_dir();
     if (base == nullptr)
         GTEST_SKIP() << "no tmpfs here to read 4 GiB of holes quickly";
