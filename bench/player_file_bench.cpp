@@ -96,7 +96,7 @@ static void BM_ScanPlayers(benchmark::State &state) {
         int fd = open("market.plr", O_RDONLY);
         player_scan_begin(&scan, fd);
         int records = 0;
-        int32_t position = -1, expected = 0;
+        int64_t position = -1, expected = 0;
         while (player_scan_next(&scan, &p, &position) == SCAN_RECORD) {
             if (position != expected)
                 state.SkipWithError("record out of place");
@@ -117,7 +117,7 @@ static void BM_ScanReadPlayer(benchmark::State &state) {
         int fd = open("market.plr", O_RDONLY);
         int records = 0;
         for (;;) {
-            int32_t position = file_tell(fd);
+            int64_t position = file_tell(fd);
             if (read_player(fd, &p) != PLAYER_FILE_SIZE)
                 break;
             benchmark::DoNotOptimize(position);

@@ -1,7 +1,10 @@
 #include "common/fd_io.h"
 
 #include <cerrno>
+#include <sys/types.h>
 #include <unistd.h>
+
+static_assert(sizeof(off_t) == 8, "market.plr positions need 64-bit file offsets");
 
 int fd_read_full(int fd, unsigned char *buffer, int size) {
     int done = 0;

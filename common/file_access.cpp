@@ -216,9 +216,9 @@ void file_close(FileHandle *handle) {
     handle->state = 0;
 }
 
-int file_tell(int fd) {
+int64_t file_tell(int fd) {
     off_t at = lseek(fd, 0, SEEK_CUR);
-    return at < 0 ? -1 : (int)at;
+    return at < 0 ? -1 : (int64_t)at;
 }
 
 int isdir(const char *path) {

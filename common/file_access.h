@@ -70,8 +70,9 @@ void file_open_set_hook_for_test(void (*hook)(const char *path));
 // handle whose state is 0.
 void file_close(FileHandle *handle);
 
-// The descriptor's current byte position.
-int file_tell(int fd);
+// The descriptor's current byte position, -1 when it has none. 64 bits: market.plr may be
+// larger than 2 GiB.
+int64_t file_tell(int fd);
 
 // 1 if the path names an existing directory (one trailing slash ignored), else 0. Paths over
 // 255 characters answer 0.

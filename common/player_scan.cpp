@@ -1,8 +1,6 @@
 // Sequential block scans of market.plr.
 #include "common/player_scan.h"
 
-#include <climits>
-
 #include "common/file_access.h"
 
 void player_scan_begin(PlayerScan *scan, int fd) {
@@ -10,22 +8,20 @@ void player_scan_begin(PlayerScan *scan, int fd) {
     scan->next = file_tell(fd);
 }
 
-int player_scan_next_bytes(PlayerScan *scan, const unsigned char **bytes, int32_t *position) {
+int player_scan_next_bytes(PlayerScan *scan, const unsigned char **bytes, int64_t *position) {
     if (scan->next < 0)
         return SCAN_FAILED;
-    if (scan->next > INT32_MAX)
-        return SCAN_END;
     int rc = player_reader_next_bytes(&scan->reader, bytes);
     if (rc < 0)
         return SCAN_FAILED;
     if (rc == 0)
         return SCAN_END;
-    *position = (int32_t)scan->next;
+    *position = scan->next;
     scan->next += PLAYER_FILE_SIZE;
     return SCAN_RECORD;
 }
 
-int player_scan_next(PlayerScan *scan, Player *record, int32_t *position) {
+int player_scan_next(PlayerScan *scan, Player *record, int64_t *position) {
     const unsigned char *bytes = nullptr;
     int rc = player_scan_next_bytes(scan, &bytes, position);
     if (rc == SCAN_RECORD)
@@ -40,36 +36,28 @@ static void give_back(PlayerScan *scan, int records) {
 }
 
 int player_scan_next_run(PlayerScan *scan, const unsigned char **bytes, int *count,
-                         int32_t *position) {
+                         int64_t *position) {
     if (scan->next < 0)
         return SCAN_FAILED;
-    if (scan->next > INT32_MAX)
-        return SCAN_END;
     int n = 0;
     int rc = player_reader_next_run(&scan->reader, bytes, &n);
     if (rc < 0)
         return SCAN_FAILED;
     if (rc == 0)
         return SCAN_END;
-    // Only records that begin where an int32_t reaches; the scan ends after them.
-    *position = (int32_t)scan->next;
+    *position = scan->next;
     scan->next += (int64_t)n * PLAYER_FILE_SIZE;
-    int64_t reachable = (INT32_MAX - *position) / PLAYER_FILE_SIZE + 1;
-    if (n > reachable) {
-        give_back(scan, n - (int)reachable);
-        n = (int)reachable;
-    }
     *count = n;
     return SCAN_RECORD;
 }
 
-int player_scan_find(PlayerScan *scan, const NameKey *key, Player *record, int32_t *position) {
+int player_scan_find(PlayerScan *scan, const NameKey *key, Player *record, int64_t *position) {
     // The first letter, folded, tells most records apart without a call.
     const int first = key->length > 0 ? (unsigned char)key->upper[0] : -1;
     for (;;) {
         const unsigned char *bytes = nullptr;
         int count = 0;
-        int32_t at = 0;
+        int64_t at = 0;
         int rc = player_scan_next_run(scan, &bytes, &count, &at);
         if (rc != SCAN_RECORD)
             return rc;
@@ -79,7 +67,7 @@ int player_scan_find(PlayerScan *scan, const NameKey *key, Player *record, int32
                 continue;
             if (name_key_matches(key, field)) {
                 player_decode(field, record);
-                *position = at + i * PLAYER_FILE_SIZE;
+                *position = at + (int64_t)i * PLAYER_FILE_SIZE;
                 give_back(scan, count - 1 - i);   // the next record is the one after this
                 return SCAN_RECORD;
             }
@@ -87,6 +75,6 @@ int player_scan_find(PlayerScan *scan, const NameKey *key, Player *record, int32
     }
 }
 
-int32_t player_scan_position(const PlayerScan *scan) {
-    return scan->next < 0 || scan->next > INT32_MAX ? -1 : (int32_t)scan->next;
+int64_t player_scan_position(const PlayerScan *scan) {
+    return scan->next < 0 ? -1 : scan->next;
 }

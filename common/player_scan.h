@@ -32,25 +32,26 @@ enum PlayerScanResult {
 };
 
 // The next whole record into *record and the byte position where it begins into *position.
-// Returns a PlayerScanResult; on SCAN_END and SCAN_FAILED neither output is touched. A record
-// whose position lies beyond what an int32_t holds (a file over 2 GiB) ends the scan.
-int player_scan_next(PlayerScan *scan, Player *record, int32_t *position);
+// Returns a PlayerScanResult; on SCAN_END and SCAN_FAILED neither output is touched.
+// Positions are 64-bit throughout: a file of more than 2 GiB (some 3.86 million players) is
+// read to its end like any other.
+int player_scan_next(PlayerScan *scan, Player *record, int64_t *position);
 
 // The next whole record as its file bytes (good until the next call), not decoded.
-int player_scan_next_bytes(PlayerScan *scan, const unsigned char **bytes, int32_t *position);
+int player_scan_next_bytes(PlayerScan *scan, const unsigned char **bytes, int64_t *position);
 
 // The whole records that follow, as many as one read brought (at least one), as their file
 // bytes: *bytes points at the first of *count records, one after the other, the first
 // beginning at *position; good until the next call. For passes that look at a field or two
 // of every record.
 int player_scan_next_run(PlayerScan *scan, const unsigned char **bytes, int *count,
-                         int32_t *position);
+                         int64_t *position);
 
 // The next whole record whose name matches the key (player_names.h), decoded; the records
 // before it are passed over by their name field alone. SCAN_END when none is left (the
 // position of the end is then player_scan_position).
-int player_scan_find(PlayerScan *scan, const NameKey *key, Player *record, int32_t *position);
+int player_scan_find(PlayerScan *scan, const NameKey *key, Player *record, int64_t *position);
 
 // Where the next record begins: after SCAN_END, the end of the last whole record, which is
 // where a new record is appended (over a partial one). -1 when it could not be known.
-int32_t player_scan_position(const PlayerScan *scan);
+int64_t player_scan_position(const PlayerScan *scan);

@@ -9,6 +9,7 @@
 
 #include "common/file_access.h"
 #include "common/player_file.h"
+#include "common/sparse_players.h"
 #include "common/test_support.h"
 
 namespace {
@@ -34,12 +35,12 @@ std::vector<unsigned char> file_image(int lead, int records, int partial) {
 }
 
 struct Seen {
-    std::vector<int32_t> positions;
+    std::vector<int64_t> positions;
     std::vector<std::vector<unsigned char>> records;   // as encoded again
-    int32_t end = -2;                                  // where a new record would go
+    int64_t end = -2;                                  // where a new record would go
 };
 
-void note(Seen *seen, int32_t position, const Player &p) {
+void note(Seen *seen, int64_t position, const Player &p) {
     std::vector<unsigned char> image(PLAYER_FILE_SIZE);
     player_encode(&p, image.data());
     seen->positions.push_back(position);
@@ -52,7 +53,7 @@ Seen by_read_player(int fd, int start) {
     lseek(fd, start, SEEK_SET);
     Player p;
     for (;;) {
-        int32_t position = file_tell(fd);
+        int64_t position = file_tell(fd);
         if (read_player(fd, &p) != PLAYER_FILE_SIZE) {
             seen.end = position;
             return seen;
@@ -67,7 +68,7 @@ Seen by_scan(int fd, int start, int *last_result) {
     lseek(fd, start, SEEK_SET);
     player_scan_begin(&scan, fd);
     Player p;
-    int32_t position;
+    int64_t position;
     while ((*last_result = player_scan_next(&scan, &p, &position)) == SCAN_RECORD)
         note(&seen, position, p);
     seen.end = player_scan_position(&scan);
@@ -82,7 +83,7 @@ Seen by_runs(int fd, int start, int *last_result) {
     player_scan_begin(&scan, fd);
     const unsigned char *bytes = nullptr;
     int count = 0;
-    int32_t position;
+    int64_t position;
     while ((*last_result = player_scan_next_run(&scan, &bytes, &count, &position)) == SCAN_RECORD) {
         EXPECT_GT(count, 0);
         for (int i = 0; i < count; i++) {
@@ -142,7 +143,7 @@ TEST(PlayerScan, EachFindGivesTheNextRecordOfTheName) {
     const char *names[] = {"ANNE", "anne  ", "ANNETTE", "BOB", "Anne\t", "ANN", "BOB ANNE"};
     const int records = 3 * PLAYER_BLOCK_RECORDS + 11;
     std::vector<unsigned char> image;
-    std::vector<int32_t> expected;
+    std::vector<int64_t> expected;
     for (int r = 0; r < records; r++) {
         std::vector<unsigned char> record = patterned_record((unsigned)r);
         const char *name = names[(r * 5) % 7];
@@ -160,9 +161,9 @@ TEST(PlayerScan, EachFindGivesTheNextRecordOfTheName) {
     player_scan_begin(&scan, fd);
     NameKey key;
     name_key_make(&key, "Anne ");
-    std::vector<int32_t> found;
+    std::vector<int64_t> found;
     Player p;
-    int32_t position = 0;
+    int64_t position = 0;
     while (player_scan_find(&scan, &key, &p, &position) == SCAN_RECORD) {
         found.push_back(position);
         EXPECT_EQ(0, memcmp(&image[position] + 32, p.last_played, DATE_SIZE)) << position;
@@ -183,7 +184,7 @@ TEST(PlayerScan, RecordsComeBackByteForByte) {
     close(fd);
     ASSERT_EQ((size_t)PLAYER_BLOCK_RECORDS + 2, got.records.size());
     for (size_t r = 0; r < got.records.size(); r++) {
-        EXPECT_EQ((int32_t)(r * PLAYER_FILE_SIZE), got.positions[r]) << r;
+        EXPECT_EQ((int64_t)(r * PLAYER_FILE_SIZE), got.positions[r]) << r;
         EXPECT_TRUE(patterned_record((unsigned)r) == got.records[r]) << r;
     }
     EXPECT_EQ((PLAYER_BLOCK_RECORDS + 2) * PLAYER_FILE_SIZE, got.end);
@@ -197,7 +198,7 @@ TEST(PlayerScan, AFailedReadIsReportedAndTouchesNothing) {
     player_scan_begin(&scan, fd);
     Player p;
     memset(&p, 0x33, sizeof p);
-    int32_t position = 12345;
+    int64_t position = 12345;
     EXPECT_EQ(SCAN_FAILED, player_scan_next(&scan, &p, &position));
     close(fd);
     EXPECT_EQ(12345, position);
@@ -208,37 +209,66 @@ TEST(PlayerScan, AFailedReadIsReportedAndTouchesNothing) {
     EXPECT_EQ(-1, player_scan_position(&scan));
 }
 
-// Positions are int32_t everywhere in the game: a record that would begin past that range is
-// not handed out with a wrapped position.
-TEST(PlayerScan, StopsBeforeAPositionAnInt32CannotHold) {
+// A market.plr of more than 4 GiB, sparse: real records on both sides of the 2 GiB and 4 GiB
+// marks, holes before them. Scans begun just before a mark (the holes before it left unread)
+// hand out each record at its true position, and find the one past 4 GiB by its name.
+TEST(PlayerScan, RecordsPastTwoAndFourGiBComeWithTheirPositions) {
     ScopedWorkDir dir;
-    int fd = open("market.plr", O_RDWR | O_CREAT, 0600);
-    ASSERT_GE(fd, 0);
-    const off_t start = (off_t)INT32_MAX - (PLAYER_FILE_SIZE - 1);
-    if (ftruncate(fd, start + 3 * PLAYER_FILE_SIZE) != 0) {
-        close(fd);
-        GTEST_SKIP() << "no sparse file of 2 GiB here";
+    const int64_t at[] = {record_below(MARK_2_GIB), record_below(MARK_2_GIB) + PLAYER_FILE_SIZE,
+                          record_below(MARK_4_GIB), record_below(MARK_4_GIB) + PLAYER_FILE_SIZE};
+    const char *names[] = {"ANN", "BOB", "CY", "DEE"};
+    for (int r = 0; r < 4; r++) {
+        Player p;
+        std::vector<unsigned char> image = patterned_record((unsigned)r);
+        player_decode(image.data(), &p);
+        memset(p.name, 0, NAME_SIZE);
+        strcpy(p.name, names[r]);
+        if (put_player_at("market.plr", at[r], p) != 0)
+            GTEST_SKIP() << "no sparse file of 4 GiB here";
     }
-    ASSERT_EQ(start, lseek(fd, start, SEEK_SET));
+    int fd = open("market.plr", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const int64_t end = at[3] + PLAYER_FILE_SIZE;
+    for (int first : {0, 2}) {   // across 2 GiB, then across 4 GiB
+        SCOPED_TRACE(first);
+        const int64_t start = at[first] - PLAYER_FILE_SIZE;   // a hole, read as a record
+        ASSERT_EQ(start, lseek(fd, start, SEEK_SET));
+        static PlayerScan scan;
+        player_scan_begin(&scan, fd);
+        Player p;
+        int64_t position = -1;
+        ASSERT_EQ(SCAN_RECORD, player_scan_next(&scan, &p, &position));
+        EXPECT_EQ(start, position);
+        EXPECT_EQ('\0', p.name[0]);
+        for (int r = first; r < first + 2; r++) {
+            ASSERT_EQ(SCAN_RECORD, player_scan_next(&scan, &p, &position));
+            EXPECT_EQ(at[r], position);
+            EXPECT_STREQ(names[r], p.name);
+        }
+        EXPECT_EQ(at[first + 1] + PLAYER_FILE_SIZE, player_scan_position(&scan));
+
+        ASSERT_EQ(start, lseek(fd, start, SEEK_SET));   // a run: the same records at once
+        player_scan_begin(&scan, fd);
+        const unsigned char *bytes = nullptr;
+        int count = 0;
+        ASSERT_EQ(SCAN_RECORD, player_scan_next_run(&scan, &bytes, &count, &position));
+        EXPECT_EQ(start, position);
+        ASSERT_GE(count, 3);
+        EXPECT_STREQ(names[first + 1], (const char *)bytes + 2 * PLAYER_FILE_SIZE);
+    }
+
+    const int64_t from = at[2] - 3 * PLAYER_FILE_SIZE;   // a search to past 4 GiB
+    ASSERT_EQ(from, lseek(fd, from, SEEK_SET));
     static PlayerScan scan;
     player_scan_begin(&scan, fd);
+    NameKey key;
+    name_key_make(&key, "dee");
     Player p;
-    int32_t position = 0;
-    EXPECT_EQ(SCAN_RECORD, player_scan_next(&scan, &p, &position));
-    EXPECT_EQ((int32_t)start, position);
-    EXPECT_EQ(SCAN_END, player_scan_next(&scan, &p, &position));
-    EXPECT_EQ(-1, player_scan_position(&scan));
-
-    ASSERT_EQ(start, lseek(fd, start, SEEK_SET));   // a run stops there too
-    player_scan_begin(&scan, fd);
-    const unsigned char *bytes = nullptr;
-    int count = 0;
-    position = 0;
-    EXPECT_EQ(SCAN_RECORD, player_scan_next_run(&scan, &bytes, &count, &position));
-    EXPECT_EQ(1, count);
-    EXPECT_EQ((int32_t)start, position);
-    EXPECT_EQ(SCAN_END, player_scan_next_run(&scan, &bytes, &count, &position));
-    EXPECT_EQ(-1, player_scan_position(&scan));
+    int64_t position = -1;
+    ASSERT_EQ(SCAN_RECORD, player_scan_find(&scan, &key, &p, &position));
+    EXPECT_EQ(at[3], position);
+    EXPECT_EQ(SCAN_END, player_scan_find(&scan, &key, &p, &position));
+    EXPECT_EQ(end, player_scan_position(&scan));
     close(fd);
 }
 

@@ -20,6 +20,7 @@
 #include "common/player_block.h"
 #include "common/player_file.h"
 #include "common/records.h"
+#include "common/sparse_players.h"
 #include "common/test_support.h"
 
 namespace {
@@ -256,6 +257,36 @@ TEST_F(PlayerUpdate, RewriteDropsExpiredPlayersAndKeepsTheOrder) {
     EXPECT_STREQ("FIRST", after[0].name);
     EXPECT_STREQ("THIRD", after[1].name);
     EXPECT_FALSE(file_exists("market.tmp"));
+}
+
+// A sparse market.plr of more than 4 GiB is read whole: the records on both sides of the
+// 2 GiB and 4 GiB marks keep their order and all get the day's split; the holes between them
+// read as records dated nowhere, dropped as long gone.
+TEST_F(PlayerUpdate, RewriteKeepsRecordsPastTwoAndFourGiB) {
+#ifdef __SANITIZE_ADDRESS__
+    // Decoding the 7.7 million records of holes takes 16 s here (0.9 s in the plain build,
+    // which runs this); nothing in it differs from a small file as far as memory goes.
+    GTEST_SKIP() << "too slow under the sanitizers";
+#endif
+    const char *base = hole_friendly_dir();
+    if (base == nullptr)
+        GTEST_SKIP() << "no tmpfs here to read 4 GiB of holes quickly";
+    ScopedWorkDir dir(base);
+    market.companies[6].split_flag = 1;
+    const char *names[] = {"BELOW TWO", "PAST TWO", "BELOW FOUR", "PAST FOUR"};
+    for (int r = 0; r < 4; r++) {
+        Player p = make_player(names[r], SAME_MONTH);
+        p.holdings[6].held[COMMON] = 10 + r;
+        const int64_t below = record_below(r < 2 ? MARK_2_GIB : MARK_4_GIB);
+        ASSERT_EQ(0, put_player_at("market.plr", below + (r % 2) * PLAYER_FILE_SIZE, p));
+    }
+    ASSERT_EQ(0, update_players(TODAY, SAME_MONTH));
+    std::vector<Player> after = read_players();
+    ASSERT_EQ(4u, after.size());
+    for (int r = 0; r < 4; r++) {
+        EXPECT_STREQ(names[r], after[r].name);
+        EXPECT_EQ(2 * (10 + r), after[r].holdings[6].held[COMMON]) << names[r];
+    }
 }
 
 TEST_F(PlayerUpdate, RewriteLeavesAQuietRecordByteForByte) {

@@ -24,13 +24,15 @@
 #include "common/records.h"
 
 // Makes a fresh temporary directory the working directory for the life of the object and
-// removes it afterwards; the game's file names are relative.
+// removes it afterwards; the game's file names are relative. It is made in `base` when
+// given, else in $TMPDIR or /tmp.
 class ScopedWorkDir {
 public:
-    ScopedWorkDir() {
+    explicit ScopedWorkDir(const char *base = nullptr) {
         if (getcwd(old_dir_, sizeof old_dir_) == nullptr)
             old_dir_[0] = '\0';
-        const char *base = getenv("TMPDIR");
+        if (base == nullptr || *base == '\0')
+            base = getenv("TMPDIR");
         snprintf(dir_, sizeof dir_, "%s/vtx-common-XXXXXX", base && *base ? base : "/tmp");
         if (mkdtemp(dir_) == nullptr || chdir(dir_) != 0)
             ADD_FAILURE() << "no temporary working directory";

@@ -63,7 +63,7 @@ int player_data_read(PlayerData *data) {
     if (fd < 0)
         return data->state;
     player_scan_begin(&scan, fd);
-    int32_t position = 0;
+    int64_t position = 0;
     int rc;
     while ((rc = player_scan_next(&scan, &record, &position)) == SCAN_RECORD)
         data->records.push_back(record);

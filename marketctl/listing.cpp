@@ -13,14 +13,15 @@ std::vector<int> rank_records(const std::vector<Player> &records, int count) {
     // More places than records rank the same way: every candidate finds one.
     if ((size_t)count > records.size())
         count = records.empty() ? 1 : (int)records.size();
-    std::vector<int32_t> worth((size_t)count), position((size_t)count);
+    std::vector<int32_t> worth((size_t)count);
+    std::vector<int64_t> position((size_t)count);
     ranking_clear(worth.data(), position.data(), count);
     for (size_t i = 0; i < records.size(); i++)
         ranking_offer(worth.data(), position.data(), count, records[i].net_worth,
-                      (int32_t)(i * PLAYER_FILE_SIZE));
+                      (int64_t)i * PLAYER_FILE_SIZE);
     std::vector<int> ranked;
     for (int i = 0; i < count && worth[(size_t)i] != -1; i++)
-        ranked.push_back(position[(size_t)i] / PLAYER_FILE_SIZE);
+        ranked.push_back((int)(position[(size_t)i] / PLAYER_FILE_SIZE));
     return ranked;
 }
 

@@ -35,7 +35,7 @@ static int same_name(const char *a, const char *b) {
 // record ends. -2 when the file cannot be read from its start to the record or to its end (a
 // record not found in a part that could not be read must not be taken for one past the end).
 // The descriptor's offset is left anywhere: seek before the next transfer.
-static int32_t find_named(int fd, const char *name, int32_t *end) {
+static int64_t find_named(int fd, const char *name, int64_t *end) {
     static PlayerScan scan;   // a block of records: too big for the stack
     *end = 0;
     if (lseek(fd, 0, SEEK_SET) != 0)
@@ -46,7 +46,7 @@ static int32_t find_named(int fd, const char *name, int32_t *end) {
     name_key_make(&key, own);
     player_scan_begin(&scan, fd);
     Player record;
-    int32_t position;
+    int64_t position;
     int rc = player_scan_find(&scan, &key, &record, &position);
     if (rc == SCAN_FAILED)
         return -2;
@@ -59,14 +59,14 @@ static int32_t find_named(int fd, const char *name, int32_t *end) {
 }
 
 // 1 when the record at position is the caller's own: the first one named like the caller.
-static int is_callers_record(int fd, int32_t position, const Player *record) {
+static int is_callers_record(int fd, int64_t position, const Player *record) {
     if (!player_loaded || !same_name(record->name, player.name))
         return 0;
-    int32_t end;
+    int64_t end;
     return find_named(fd, player.name, &end) == position;
 }
 
-int load_player_record(int32_t position, int update, Player *buffer, EditedRecord *record) {
+int load_player_record(int64_t position, int update, Player *buffer, EditedRecord *record) {
     (void)update;   // the write-back finds the record again under the lock, whatever the load
     if (position < 0)
         return RECORD_NO_SEEK;
@@ -85,7 +85,7 @@ int load_player_record(int32_t position, int update, Player *buffer, EditedRecor
     } else {
         // Past the last record: a caller who is not in the file yet (a new player) is shown
         // there, where the session end will put the record.
-        int32_t end;
+        int64_t end;
         if (player_loaded && find_named(file.fd, player.name, &end) == -1 && end == position) {
             own = 1;
             copy_name(stored.name, player.name);
@@ -107,7 +107,7 @@ int load_player_record(int32_t position, int update, Player *buffer, EditedRecor
 
 // The write-back with the data lock held: the record found again and written as one change
 // (journal.h), so a copy killed meanwhile never leaves half a record.
-static int write_back_locked(const Player *buffer, int32_t *position, const char *stored_name) {
+static int write_back_locked(const Player *buffer, int64_t *position, const char *stored_name) {
     FileHandle file;
     file_init(&file, PLAYER_FILE);
     if (file_open(&file, FILE_READ, 1, 0) != FILE_OK)
@@ -117,7 +117,7 @@ static int write_back_locked(const Player *buffer, int32_t *position, const char
     Player stored;
     if (lseek(file.fd, *position, SEEK_SET) != *position ||
         read_player(file.fd, &stored) != PLAYER_FILE_SIZE || !same_name(stored.name, stored_name)) {
-        int32_t end;
+        int64_t end;
         *position = find_named(file.fd, stored_name, &end);
         if (*position == -1)
             *position = end;
@@ -152,7 +152,7 @@ int write_back_player_record(const Player *buffer, EditedRecord *record) {
         data_lock_release(&lock);
         return RECORD_NO_WRITE;
     }
-    int32_t position = record->position;
+    int64_t position = record->position;
     int rc = write_back_locked(buffer, &position, record->stored_name);
     data_lock_release(&lock);
     if (rc != RECORD_OK)

@@ -17,7 +17,7 @@ enum PlayerRecordResult {
 
 // The record the player editor shows.
 struct EditedRecord {
-    int32_t position;               // byte position in market.plr
+    int64_t position;               // byte position in market.plr
     char    stored_name[NAME_SIZE]; // the name it carries on file, to find it again
     int     own;                    // 1: the caller's record (the session's copy is shown)
     int     changed;                // a field was changed since it was loaded or written
@@ -30,7 +30,7 @@ struct EditedRecord {
 // `update` is set (the editor's first load, which so checks it may write), else for reading;
 // a busy file is waited for a few seconds. Returns a PlayerRecordResult; on failure *buffer
 // and *record are unchanged.
-int load_player_record(int32_t position, int update, Player *buffer, EditedRecord *record);
+int load_player_record(int64_t position, int update, Player *buffer, EditedRecord *record);
 
 // Writes the buffer back when record->changed is set (else does nothing and returns
 // RECORD_OK). The caller's own record goes into the session's copy first, so the rest of the

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include "common/sparse_players.h"
 #include "market/editor/editor.h"
 #include "market/editor/editor_test_support.h"
 #include "market/editor/player_records.h"
@@ -123,6 +124,44 @@ TEST_F(PlayerRecords, ANewCallerIsShownPastTheLastRecordAndWrittenThere) {
     EXPECT_EQ(77, stored[3].cash);
     // Now stored, the caller's record is no longer shown a second time past the end.
     EXPECT_EQ(RECORD_END, load_player_record(4 * PLAYER_FILE_SIZE, 0, &buffer, &record));
+}
+
+// A sparse market.plr of more than 4 GiB: the records on both sides of the 2 GiB and 4 GiB
+// marks are loaded where they are, one after the other as PgDn and PgUp step, and an edit is
+// written back to its own record.
+TEST_F(PlayerRecords, RecordsPastTwoAndFourGiBAreReachedAndWrittenInPlace) {
+    for (int64_t mark : {MARK_2_GIB, MARK_4_GIB}) {
+        const int64_t below = record_below(mark);
+        if (put_player_at("market.plr", below, make_player("BELOW", 1)) != 0 ||
+            put_player_at("market.plr", below + PLAYER_FILE_SIZE, make_player("PAST", 2)) != 0)
+            GTEST_SKIP() << "no sparse file of 4 GiB here";
+    }
+    for (int64_t mark : {MARK_2_GIB, MARK_4_GIB}) {
+        SCOPED_TRACE(mark);
+        const int64_t below = record_below(mark);
+        Player buffer;
+        EditedRecord record;
+        ASSERT_EQ(RECORD_OK, load_player_record(below, 0, &buffer, &record));
+        EXPECT_STREQ("BELOW", buffer.name);
+        ASSERT_EQ(RECORD_OK, load_player_record(record.position + PLAYER_FILE_SIZE, 0, &buffer, &record));
+        EXPECT_STREQ("PAST", buffer.name);
+        EXPECT_EQ(below + PLAYER_FILE_SIZE, record.position);
+
+        buffer.cash = 4242;
+        record.changed = 1;
+        ASSERT_EQ(RECORD_OK, write_back_player_record(&buffer, &record));
+        EXPECT_EQ(below + PLAYER_FILE_SIZE, record.position);
+        Player stored[2];
+        ASSERT_EQ(0, get_player_at("market.plr", below, &stored[0]));
+        ASSERT_EQ(0, get_player_at("market.plr", below + PLAYER_FILE_SIZE, &stored[1]));
+        EXPECT_STREQ("BELOW", stored[0].name);
+        EXPECT_EQ(2000, stored[0].cash);
+        EXPECT_STREQ("PAST", stored[1].name);
+        EXPECT_EQ(4242, stored[1].cash);
+
+        ASSERT_EQ(RECORD_OK, load_player_record(record.position - PLAYER_FILE_SIZE, 0, &buffer, &record));
+        EXPECT_STREQ("BELOW", buffer.name);
+    }
 }
 
 TEST_F(PlayerRecords, AnUnchangedRecordIsNeverWritten) {

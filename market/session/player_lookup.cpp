@@ -94,7 +94,7 @@ static int lookup_scan(int fd, Player *found) {
     NameKey key;
     name_key_make(&key, caller_name);
     player_scan_begin(&scan, fd);
-    int32_t position;
+    int64_t position;
     int rc = player_scan_find(&scan, &key, found, &position);
     if (rc == SCAN_FAILED)
         return -1;

@@ -1,14 +1,14 @@
 #include "market/session/ranking.h"
 
-void ranking_clear(int32_t *net_worth, int32_t *position, int slots) {
+void ranking_clear(int32_t *net_worth, int64_t *position, int slots) {
     for (int i = 0; i < slots; i++) {
         net_worth[i] = -1;
         position[i] = 0;
     }
 }
 
-void ranking_offer(int32_t *net_worth, int32_t *position, int slots, int32_t worth,
-                   int32_t where) {
+void ranking_offer(int32_t *net_worth, int64_t *position, int slots, int32_t worth,
+                   int64_t where) {
     if (slots <= 0 || worth <= net_worth[slots - 1])
         return;
     if (worth > net_worth[0]) {

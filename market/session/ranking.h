@@ -8,10 +8,10 @@
 #include <cstdint>
 
 // Empties the `slots` places: net_worth -1, position 0.
-void ranking_clear(int32_t *net_worth, int32_t *position, int slots);
+void ranking_clear(int32_t *net_worth, int64_t *position, int slots);
 
 // Offers one record (its net worth and byte position in market.plr) to the places
 // net_worth[0..slots-1] and position[0..slots-1], best first. A record that gets a place
 // pushes the last one out.
-void ranking_offer(int32_t *net_worth, int32_t *position, int slots, int32_t worth,
-                   int32_t where);
+void ranking_offer(int32_t *net_worth, int64_t *position, int slots, int32_t worth,
+                   int64_t where);

@@ -9,7 +9,7 @@
 extern char    today[DATE_SIZE];                 // today's date, fixed at door start
 extern char    caller_name[NAME_SIZE];           // as the door library reports it, 31 at most
 extern Player  player;                           // the caller's record in memory
-extern int32_t player_position;                  // byte position in market.plr (end: new player)
+extern int64_t player_position;                  // byte position in market.plr (end: new player)
 extern int32_t starting_cash;                    // cash when the record was found or created
 extern int32_t starting_worth;                   // net worth then: cash and holdings at last prices
 extern char    previous_update_date[DATE_SIZE];  // market.last_update before today's update

@@ -30,13 +30,13 @@ void score_holdings(Player *record, int32_t starting, int32_t *start, int32_t *c
 constexpr int TOP_TEN_SLOTS = 11;
 struct TopTen {
     int32_t net_worth[TOP_TEN_SLOTS];   // -1: empty slot
-    int32_t position[TOP_TEN_SLOTS];    // byte position of the record in market.plr
+    int64_t position[TOP_TEN_SLOTS];    // byte position of the record in market.plr
 };
 
 void top_ten_clear(TopTen *table);
 // Takes the record into the list when its net worth is greater than slot 9's; equal net
 // worths keep the order in which they were offered. ranking_offer with ten places.
-void top_ten_offer(TopTen *table, int32_t net_worth, int32_t position);
+void top_ten_offer(TopTen *table, int32_t net_worth, int64_t position);
 
 // Offers every whole record of the player file open on fd to the table, from where fd reads.
 // Returns 0 when the file was ranked to its end, -1 when a read failed on the way.

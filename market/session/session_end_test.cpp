@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/market_file.h"
+#include "common/sparse_players.h"
 #include "market/session/patient_open.h"
 #include "market/session/session.h"
 #include "market/session/session_end.h"
@@ -84,8 +85,8 @@ TEST(ScoreHoldings, HugeHoldingsSaturateInsteadOfWrapping) {
     EXPECT_EQ(INT32_MAX, current);
 }
 
-std::vector<int32_t> listed(const TopTen &t) {
-    std::vector<int32_t> positions;
+std::vector<int64_t> listed(const TopTen &t) {
+    std::vector<int64_t> positions;
     for (int i = 0; i < 10; i++)
         if (t.net_worth[i] != -1)
             positions.push_back(t.position[i]);
@@ -99,7 +100,7 @@ TEST(TopTen, TiesKeepFileOrder) {
     top_ten_offer(&t, 700, 556);
     top_ten_offer(&t, 500, 1112);
     top_ten_offer(&t, 700, 1668);
-    EXPECT_EQ((std::vector<int32_t>{556, 1668, 0, 1112}), listed(t));
+    EXPECT_EQ((std::vector<int64_t>{556, 1668, 0, 1112}), listed(t));
 }
 
 TEST(TopTen, TheEleventhOfEqualWorthIsDropped) {
@@ -107,9 +108,9 @@ TEST(TopTen, TheEleventhOfEqualWorthIsDropped) {
     top_ten_clear(&t);
     for (int i = 0; i < 11; i++)
         top_ten_offer(&t, 100, i);
-    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), listed(t));
+    EXPECT_EQ((std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), listed(t));
     top_ten_offer(&t, 101, 42);   // a richer one pushes the last out
-    EXPECT_EQ((std::vector<int32_t>{42, 0, 1, 2, 3, 4, 5, 6, 7, 8}), listed(t));
+    EXPECT_EQ((std::vector<int64_t>{42, 0, 1, 2, 3, 4, 5, 6, 7, 8}), listed(t));
 }
 
 // Offers rising, falling and at random with many ties: the list is always the ten richest
@@ -129,16 +130,16 @@ TEST(TopTen, ListsTheTenRichestOfEveryOfferInOrder) {
         SCOPED_TRACE(c.what);
         TopTen t;
         top_ten_clear(&t);
-        std::vector<std::pair<int32_t, int32_t>> all;   // (worth, position)
+        std::vector<std::pair<int32_t, int64_t>> all;   // (worth, position)
         for (int i = 0; i < 500; i++) {
             top_ten_offer(&t, c.worth(i), i * 556);
             if (c.worth(i) > -1)
                 all.push_back({c.worth(i), i * 556});
         }
         std::stable_sort(all.begin(), all.end(),
-                         [](const std::pair<int32_t, int32_t> &a,
-                            const std::pair<int32_t, int32_t> &b) { return a.first > b.first; });
-        std::vector<int32_t> expected;
+                         [](const std::pair<int32_t, int64_t> &a,
+                            const std::pair<int32_t, int64_t> &b) { return a.first > b.first; });
+        std::vector<int64_t> expected;
         for (size_t i = 0; i < all.size() && i < 10; i++)
             expected.push_back(all[i].second);
         EXPECT_EQ(expected, listed(t));
@@ -151,7 +152,29 @@ TEST(TopTen, MinusOneAndBelowAreNeverListed) {
     top_ten_offer(&t, -1, 0);
     top_ten_offer(&t, -7, 556);
     top_ten_offer(&t, 0, 1112);
-    EXPECT_EQ((std::vector<int32_t>{1112}), listed(t));
+    EXPECT_EQ((std::vector<int64_t>{1112}), listed(t));
+}
+
+// Ranked from a start just before the 2 GiB or the 4 GiB mark of a sparse market.plr (the
+// holes before it unread, the one just before it read as a record worth 0), the records on
+// both sides of the mark keep their true positions.
+TEST(TopTen, RecordsPastTwoAndFourGiBAreRankedAtTheirPositions) {
+    for (int64_t mark : {MARK_2_GIB, MARK_4_GIB}) {
+        SCOPED_TRACE(mark);
+        SessionWorkDir dir;
+        const int64_t below = record_below(mark), past = below + PLAYER_FILE_SIZE;
+        if (put_player_at("market.plr", below, make_player("BELOW", 500)) != 0 ||
+            put_player_at("market.plr", past, make_player("PAST", 700)) != 0)
+            GTEST_SKIP() << "no sparse file of 4 GiB here";
+        int fd = open("market.plr", O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(below - PLAYER_FILE_SIZE, lseek(fd, below - PLAYER_FILE_SIZE, SEEK_SET));
+        TopTen t;
+        top_ten_clear(&t);
+        EXPECT_EQ(0, top_ten_rank(fd, &t));
+        close(fd);
+        EXPECT_EQ((std::vector<int64_t>{past, below, below - PLAYER_FILE_SIZE}), listed(t));
+    }
 }
 
 const char BULLETIN_HEAD[] =

@@ -4,7 +4,7 @@
 char    today[DATE_SIZE];
 char    caller_name[NAME_SIZE];
 Player  player;
-int32_t player_position;
+int64_t player_position;
 int32_t starting_cash;
 int32_t starting_worth;
 char    previous_update_date[DATE_SIZE];

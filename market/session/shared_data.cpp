@@ -143,7 +143,7 @@ static int names_match(const char *stored, const char *own) {
 
 // The record named like the caller anywhere in the file, or the end of the last whole record.
 // -1 when the file could not be read through (the record may lie in the part not read).
-static int32_t search_record(int fd) {
+static int64_t search_record(int fd) {
     static PlayerScan scan;
     static Player record;
     if (lseek(fd, 0, SEEK_SET) != 0)
@@ -154,7 +154,7 @@ static int32_t search_record(int fd) {
     NameKey key;
     name_key_make(&key, own);
     player_scan_begin(&scan, fd);
-    int32_t position;
+    int64_t position;
     int rc = player_scan_find(&scan, &key, &record, &position);
     if (rc == SCAN_FAILED)
         return -1;
@@ -164,7 +164,7 @@ static int32_t search_record(int fd) {
 // Where the caller's record goes: the remembered place when the same file still holds the
 // caller's name there (or still ends there, for a new player), else wherever a search finds
 // it. -1 when that cannot be known.
-static int32_t locate_record(int fd) {
+static int64_t locate_record(int fd) {
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return -1;
@@ -186,7 +186,7 @@ static int32_t locate_record(int fd) {
 // --- one change of both files
 
 struct PlayerWrite {
-    int32_t position;
+    int64_t position;
     int before_length;
     unsigned char before[PLAYER_FILE_SIZE];
     unsigned char after[PLAYER_FILE_SIZE];
@@ -202,7 +202,7 @@ static int prepare_player_write(PlayerWrite *write) {
     if (fd < 0)
         return -1;
     int rc = -1;
-    int32_t position = locate_record(fd);
+    int64_t position = locate_record(fd);
     if (position >= 0) {
         int64_t got = fd_read_at(fd, write->before, PLAYER_FILE_SIZE, position);
         if (got >= 0) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/market_file.h"
+#include "common/sparse_players.h"
 #include "market/session/session.h"
 #include "market/session/session_test_support.h"
 #include "market/trading/trading.h"
@@ -73,6 +74,47 @@ TEST_F(SharedData, TheRememberedPlaceIsUsedWhileTheSameFileHoldsTheCallerThere) 
     ASSERT_EQ(3u, records.size());
     EXPECT_STREQ("RENAMED", records[1].name);
     EXPECT_EQ(78, records[2].cash);
+}
+
+// In a sparse market.plr of more than 4 GiB the caller's record, remembered from start-up
+// past the 2 GiB or the 4 GiB mark, takes his trade in place, and a new caller's record goes
+// to the end past 4 GiB; market.dat takes each trade with it.
+TEST_F(SharedData, RecordsPastTwoAndFourGiBTakeTheTradeInPlace) {
+    const int64_t past_2 = record_below(MARK_2_GIB) + PLAYER_FILE_SIZE;
+    const int64_t past_4 = record_below(MARK_4_GIB) + PLAYER_FILE_SIZE;
+    if (put_player_at("market.plr", past_2, make_player("CALLER TWO", 0)) != 0 ||
+        put_player_at("market.plr", past_4, make_player("CALLER FOUR", 0)) != 0)
+        GTEST_SKIP() << "no sparse file of 4 GiB here";
+    store_market(market);
+    const struct { const char *name; int64_t at; } cases[] = {
+        {"CALLER TWO", past_2},
+        {"CALLER FOUR", past_4},
+        {"NEWCOMER", past_4 + PLAYER_FILE_SIZE},   // not in the file: appended
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int fd = open("market.plr", O_RDONLY);
+        ASSERT_GE(fd, 0);
+        shared_data_note_player_file(fd);
+        close(fd);
+        player = make_player(c.name, 0);
+        player.cash = 1000000;
+        player_position = c.at;
+        player_loaded = 1;
+        const int32_t available = stored_market().companies[1].available[COMMON];
+
+        EXPECT_EQ(3, shared_data_trade(TRADE_BUY, COMMON, 1, 3));
+        EXPECT_EQ(c.at, player_position);
+        Player stored;
+        ASSERT_EQ(0, get_player_at("market.plr", c.at, &stored));
+        EXPECT_STREQ(c.name, stored.name);
+        EXPECT_EQ(3, stored.holdings[1].held[COMMON]);
+        EXPECT_EQ(available - 3, stored_market().companies[1].available[COMMON]);
+    }
+    struct stat status;
+    ASSERT_EQ(0, stat("market.plr", &status));
+    EXPECT_EQ(past_4 + 2 * PLAYER_FILE_SIZE, (int64_t)status.st_size);
+    EXPECT_EQ("", read_whole_file("market.err"));
 }
 
 TEST_F(SharedData, TwoNewPlayersBothKeepTheirRecords) {

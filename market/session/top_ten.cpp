@@ -19,7 +19,7 @@ void top_ten_clear(TopTen *table) {
     ranking_clear(table->net_worth, table->position, TOP_TEN_SLOTS);
 }
 
-void top_ten_offer(TopTen *table, int32_t net_worth, int32_t position) {
+void top_ten_offer(TopTen *table, int32_t net_worth, int64_t position) {
     ranking_offer(table->net_worth, table->position, 10, net_worth, position);
 }
 
@@ -29,13 +29,13 @@ int top_ten_rank(int fd, TopTen *table) {
     player_scan_begin(&scan, fd);
     const unsigned char *bytes = nullptr;
     int count = 0;
-    int32_t position;
+    int64_t position;
     int result;
     while ((result = player_scan_next_run(&scan, &bytes, &count, &position)) == SCAN_RECORD) {
         for (int i = 0; i < count; i++) {
             int32_t worth = player_bytes_net_worth(bytes + (size_t)i * PLAYER_FILE_SIZE);
             if (worth > table->net_worth[9])
-                top_ten_offer(table, worth, position + i * PLAYER_FILE_SIZE);
+                top_ten_offer(table, worth, position + (int64_t)i * PLAYER_FILE_SIZE);
         }
     }
     return result == SCAN_END ? 0 : -1;

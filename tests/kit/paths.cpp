@@ -36,8 +36,8 @@ std::string source_dir() {
     return parent_of(build_dir());
 }
 
-TempDir::TempDir(const char *prefix) {
-    const char *tmp = std::getenv("TMPDIR");
+TempDir::TempDir(const char *prefix, const char *base) {
+    const char *tmp = base != nullptr && *base != '\0' ? base : std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
     std::string buffer = pattern;
     if (mkdtemp(&buffer[0]) != nullptr) path_ = buffer;

@@ -20,11 +20,12 @@ std::string market_dynamic_program();
 // The source tree: $VTX_SOURCE_DIR, else the parent of build_dir().
 std::string source_dir();
 
-// A fresh, empty directory under $TMPDIR (or /tmp), removed with everything in it when the
-// object goes. path() is absolute and has no trailing slash; empty if it could not be made.
+// A fresh, empty directory under base when given, else under $TMPDIR (or /tmp), removed with
+// everything in it when the object goes. path() is absolute and has no trailing slash; empty
+// if it could not be made.
 class TempDir {
 public:
-    explicit TempDir(const char *prefix = "vtxkit");
+    explicit TempDir(const char *prefix = "vtxkit", const char *base = nullptr);
     ~TempDir();
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
