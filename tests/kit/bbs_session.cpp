@@ -196,9 +196,15 @@ int BbsSession::start() {
         ioctl(caller_fd_, TIOCSWINSZ, &ws);
         screen_fd_ = caller_fd_;
     } else {
+        // PIPES: one pipe each way; SOCKETS: one socket pair each way.
+        auto channel = [&](int ends[2]) {
+            if (options_.transport == Transport::SOCKETS)
+                return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends);
+            return pipe2(ends, O_CLOEXEC);
+        };
         int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0) return -2;
-        if (pipe2(out, O_CLOEXEC) != 0) {
+        if (channel(in) != 0) return -2;
+        if (channel(out) != 0) {
             ::close(in[0]);
             ::close(in[1]);
             return -2;
@@ -216,8 +222,9 @@ int BbsSession::start() {
     // --- the drop file
     DropFileForm drop = options_.drop;
     if (options_.door32_from_transport) {
-        drop.comm_type = options_.transport == Transport::TELNET ? 2 : 0;
-        drop.handle = options_.transport == Transport::TELNET ? server_fd : -1;
+        bool socket = options_.transport == Transport::TELNET || options_.transport == Transport::SOCKETS;
+        drop.comm_type = socket ? 2 : 0;
+        drop.handle = options_.transport == Transport::TELNET ? server_fd : socket ? 0 : -1;
     }
     if (!options_.drop_text.empty()) {
         std::string name = drop_file_name(drop, options_.caller);
