@@ -7,7 +7,8 @@
 //          cursor positions and columns stay as they are; a character the caller types
 //          reaches the game as its code page 437 byte 128-251, or not at all.
 //   auto   remote sessions ask the caller's terminal (see door/charset_probe.h): a terminal
-//          that shows UTF-8 gets utf8, any other, or one that does not answer, cp437.
+//          that shows UTF-8, or a board that decodes UTF-8 for its callers, gets utf8; any
+//          other, or one that does not answer, cp437.
 // The local console does what it always did: UTF-8 output when the locale says UTF-8.
 #pragma once
 

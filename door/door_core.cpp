@@ -119,6 +119,16 @@ static void door_put_byte(unsigned char c) {
     door.output[door.output_length++] = c;
 }
 
+void door_output_raw(const char *bytes, size_t length) {
+    if (door.transport == DOOR_NO_SESSION)
+        return;
+    for (size_t i = 0; i < length; i++) {
+        if (door.output_length == DOOR_OUTPUT_SIZE)
+            door_flush();
+        door.output[door.output_length++] = (unsigned char)bytes[i];
+    }
+}
+
 void door_output(const char *text, size_t length) {
     if (door.transport == DOOR_NO_SESSION)
         return;

@@ -107,6 +107,13 @@ struct SessionOptions {
     Encoding screen = Encoding::CP437;    // how the Screen decodes the program's bytes
     bool board_converts = false;          // a board between turns the program's CP437 into
                                           // UTF-8 before the terminal (use a UTF8 screen)
+    bool board_decodes_utf8 = false;      // a board between decodes the program's output as
+                                          // UTF-8 and sends a CP437 terminal each character's
+                                          // code page byte, '?' when it has none (utf8_to_cp437)
+    bool telnet_client = false;           // TELNET: the caller runs the system's telnet client
+                                          // (/usr/bin/telnet, on a pty that is the Screen's
+                                          // terminal) instead of the kit's own telnet; send()
+                                          // types into that client, hang_up() closes its pty
     Replies replies = Replies::NONE;      // how the terminal's answers reach the program
     bool answer_telnet = true;            // answer the program's telnet negotiation
     Enter enter = Enter::CR;              // what send_enter sends
@@ -185,6 +192,8 @@ private:
     void take(int &fd, int which, char *buffer, size_t size, int *total);
     std::string drop_dir_argument() const;
     int prepare_dirs();
+    int start_telnet_client(int *server_fd);
+    bool kit_telnet() const;
 
     SessionOptions options_;
     Screen screen_;
@@ -202,6 +211,8 @@ private:
     bool exited_ = false;
     bool signaled_ = false;
     int status_ = -1;
+    pid_t client_pid_ = -1;   // telnet_client: the telnet client's process
+    std::string board_pending_;   // board_decodes_utf8: a character cut off between reads
     std::string transcript_;
     std::string stdout_;
     std::string stderr_;
