@@ -20,7 +20,8 @@ enum DoorCharset {
 
 // The setting for the next door start; call before od_init. Anything else than the three
 // values counts as DOOR_CHARSET_CP437. Without a call, the environment variable
-// VTX_CHARSET (cp437, utf8 or auto; read at the door start) decides, else cp437.
+// VTX_CHARSET (cp437, utf8 or auto; read at the door start) decides, else cp437; any other
+// non-empty value is refused with a line in the door log, and cp437 is used.
 void door_set_charset(int charset);
 
 // After the door start: DOOR_CHARSET_CP437 or DOOR_CHARSET_UTF8, what the session uses.
