@@ -182,16 +182,21 @@ TEST(GameOptions, AliasIsTheNameThePlayerPlaysUnder) {
     EXPECT_EQ(2u, game::read_players_file(dir.file("market.plr")).size());
 }
 
+// A known caller's session with --idle seconds, in dir.
+kit::SessionOptions idle_session(const GameDir &dir, const char *seconds) {
+    Market image = game::built_in_market(game::today_text());
+    EXPECT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
+    EXPECT_EQ(0, game::write_players_file(dir.file("market.plr"),
+                                          {game::player_record("TEST CALLER", image, 900)}));
+    kit::SessionOptions o = game::remote_options(dir, "Test Caller");
+    o.args = {"--idle", seconds};
+    return o;
+}
+
 // --idle: the session ends after that many seconds without a key.
 TEST(GameOptions, IdleIsTheInactivityLimit) {
     GameDir dir;
-    Market image = game::built_in_market(game::today_text());
-    ASSERT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
-    ASSERT_EQ(0, game::write_players_file(dir.file("market.plr"),
-                                          {game::player_record("TEST CALLER", image, 900)}));
-    kit::SessionOptions o = game::remote_options(dir, "Test Caller");
-    o.args = {"--idle", "2"};
-    Play p(o);
+    Play p(idle_session(dir, "2"));
     ASSERT_TRUE(p.known_to_main_menu());
     auto idle_from = std::chrono::steady_clock::now();
     ASSERT_TRUE(p.await("No keyboard activity, termination game...", 6000));
@@ -212,13 +217,7 @@ TEST(GameOptions, IdleIsTheInactivityLimit) {
 TEST(GameOptions, IdleEndsTheSessionAfterTheLimitAndItsMessageOnly) {
     constexpr double LIMIT = 8, MESSAGE = 3, SLACK = 2.5;
     GameDir dir;
-    Market image = game::built_in_market(game::today_text());
-    ASSERT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
-    ASSERT_EQ(0, game::write_players_file(dir.file("market.plr"),
-                                          {game::player_record("IDLE CALLER", image, 900)}));
-    kit::SessionOptions o = game::remote_options(dir, "Idle Caller");
-    o.args = {"--idle", "8"};
-    Play p(o);
+    Play p(idle_session(dir, "8"));
     ASSERT_TRUE(p.known_to_main_menu());
     auto idle_from = std::chrono::steady_clock::now();   // just after the last key
     auto since = [&] {

@@ -136,25 +136,34 @@ static int set_nonblocking(int fd) {
     return flags < 0 ? -1 : fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
+// A socket listening on a free loopback port (closes on exec), its address in *addr; -1
+// when there is none.
+static int loopback_listener(sockaddr_in *addr) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) return -1;
+    std::memset(addr, 0, sizeof *addr);
+    addr->sin_family = AF_INET;
+    addr->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr->sin_port = 0;
+    socklen_t len = sizeof *addr;
+    if (bind(listener, (sockaddr *)addr, sizeof *addr) == 0 && listen(listener, 1) == 0 &&
+        getsockname(listener, (sockaddr *)addr, &len) == 0)
+        return listener;
+    ::close(listener);
+    return -1;
+}
+
 // A connected loopback TCP pair; both ends close on exec.
 static int socket_pair(int *client, int *server) {
     *client = *server = -1;
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener < 0) return -1;
     sockaddr_in addr;
-    std::memset(&addr, 0, sizeof addr);
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
+    int listener = loopback_listener(&addr);
+    if (listener < 0) return -1;
     int rc = -1;
-    if (bind(listener, (sockaddr *)&addr, sizeof addr) == 0 && listen(listener, 1) == 0 &&
-        getsockname(listener, (sockaddr *)&addr, &len) == 0) {
-        *client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (*client >= 0 && connect(*client, (sockaddr *)&addr, sizeof addr) == 0) {
-            *server = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (*server >= 0) rc = 0;
-        }
+    *client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (*client >= 0 && connect(*client, (sockaddr *)&addr, sizeof addr) == 0) {
+        *server = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (*server >= 0) rc = 0;
     }
     ::close(listener);
     if (rc != 0) {
@@ -167,6 +176,25 @@ static int socket_pair(int *client, int *server) {
     return rc;
 }
 
+// The master of a new pseudo-terminal sized 80x24 (closes on exec), the slave's name in
+// *slave; -1 when there is none.
+static int pty_master(std::string *slave) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, name, sizeof name) != 0) {
+        if (master >= 0) ::close(master);
+        return -1;
+    }
+    *slave = name;
+    winsize ws;
+    std::memset(&ws, 0, sizeof ws);
+    ws.ws_row = Screen::ROWS;
+    ws.ws_col = Screen::COLUMNS;
+    ioctl(master, TIOCSWINSZ, &ws);
+    return master;
+}
+
 bool BbsSession::kit_telnet() const {
     return options_.transport == Transport::TELNET && !options_.telnet_client;
 }
@@ -174,26 +202,14 @@ bool BbsSession::kit_telnet() const {
 // The caller's own telnet client: /usr/bin/telnet on a fresh pty (cooked, as a login leaves
 // it) connecting to a loopback listener; *server_fd gets the accepted connection.
 int BbsSession::start_telnet_client(int *server_fd) {
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener < 0) return -2;
     sockaddr_in addr;
-    std::memset(&addr, 0, sizeof addr);
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    char name[128];
-    if (bind(listener, (sockaddr *)&addr, sizeof addr) != 0 || listen(listener, 1) != 0 ||
-        getsockname(listener, (sockaddr *)&addr, &len) != 0 ||
-        (caller_fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0 || grantpt(caller_fd_) != 0 ||
-        unlockpt(caller_fd_) != 0 || ptsname_r(caller_fd_, name, sizeof name) != 0) {
+    int listener = loopback_listener(&addr);
+    if (listener < 0) return -2;
+    std::string name;
+    if ((caller_fd_ = pty_master(&name)) < 0) {
         ::close(listener);
         return -2;
     }
-    winsize ws;
-    std::memset(&ws, 0, sizeof ws);
-    ws.ws_row = Screen::ROWS;
-    ws.ws_col = Screen::COLUMNS;
-    ioctl(caller_fd_, TIOCSWINSZ, &ws);
     screen_fd_ = caller_fd_;
     std::string port = std::to_string(ntohs(addr.sin_port));
     client_pid_ = fork();
@@ -203,7 +219,7 @@ int BbsSession::start_telnet_client(int *server_fd) {
     }
     if (client_pid_ == 0) {
         setsid();
-        int slave = open(name, O_RDWR);
+        int slave = open(name.c_str(), O_RDWR);
         if (slave < 0) _exit(126);
         ioctl(slave, TIOCSCTTY, 0);
         dup2(slave, 0);
@@ -239,17 +255,7 @@ int BbsSession::start() {
         stdout_fd_ = out[0];
         child_out = out[1];
     } else if (options_.transport == Transport::PTY) {
-        caller_fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        char name[128];
-        if (caller_fd_ < 0 || grantpt(caller_fd_) != 0 || unlockpt(caller_fd_) != 0 ||
-            ptsname_r(caller_fd_, name, sizeof name) != 0)
-            return -2;
-        pty_name = name;
-        winsize ws;
-        std::memset(&ws, 0, sizeof ws);
-        ws.ws_row = Screen::ROWS;
-        ws.ws_col = Screen::COLUMNS;
-        ioctl(caller_fd_, TIOCSWINSZ, &ws);
+        if ((caller_fd_ = pty_master(&pty_name)) < 0) return -2;
         screen_fd_ = caller_fd_;
     } else {
         // PIPES: one pipe each way; SOCKETS: one socket pair each way.
