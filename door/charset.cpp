@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/door_log.h"
 #include "door/charset_probe.h"
 #include "door/door_core.h"
 
@@ -41,6 +42,11 @@ static int charset_wanted(const char **from) {
             return n.charset;
         }
     }
+    // A value the door cannot use is refused as a wrong --charset is, but it only costs the
+    // choice: the session goes on with the default. An empty value is no value.
+    if (text && text[0])
+        door_log("refused the environment: VTX_CHARSET takes cp437, utf8 or auto, not '%.40s'",
+                 text);
     *from = "default";
     return DOOR_CHARSET_CP437;
 }

@@ -7,7 +7,8 @@
 //          cursor positions and columns stay as they are; a character the caller types
 //          reaches the game as its code page 437 byte 128-251, or not at all.
 //   auto   remote sessions ask the caller's terminal (see door/charset_probe.h): a terminal
-//          that shows UTF-8 gets utf8, any other, or one that does not answer, cp437.
+//          that shows UTF-8, or a board that decodes UTF-8 for its callers, gets utf8; any
+//          other, or one that does not answer, cp437.
 // The local console does what it always did: UTF-8 output when the locale says UTF-8.
 #pragma once
 
@@ -19,7 +20,8 @@ enum DoorCharset {
 
 // The setting for the next door start; call before od_init. Anything else than the three
 // values counts as DOOR_CHARSET_CP437. Without a call, the environment variable
-// VTX_CHARSET (cp437, utf8 or auto; read at the door start) decides, else cp437.
+// VTX_CHARSET (cp437, utf8 or auto; read at the door start) decides, else cp437; any other
+// non-empty value is refused with a line in the door log, and cp437 is used.
 void door_set_charset(int charset);
 
 // After the door start: DOOR_CHARSET_CP437 or DOOR_CHARSET_UTF8, what the session uses.

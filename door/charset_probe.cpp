@@ -5,8 +5,12 @@
 #include "door/charset.h"
 #include "door/door_core.h"
 
-static const char PROBE[] = "\r\x1b[6n\xEF\xBB\xBF\x1b[6n";
-static const char PROBE_ERASE[] = "\r   \r";
+static const char PROBE_START[] = "\r";
+static const char PROBE_REQUESTS[] = "\x1b[6n\xEF\xBB\xBF\x1b[6n";
+// IAC WILL ECHO, IAC WILL SGA, IAC DO SGA: character mode, as a telnet server asks for it.
+static const char CHARACTER_MODE[] = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
+constexpr int PROBE_GLYPHS = 3;           // columns EF BB BF take at most, drawn as bytes
+constexpr int PROBE_ERASE_MAX = 79;       // blanks, so the erasure never wraps
 constexpr int PROBE_REPORTS = 2;
 constexpr size_t REPORT_NUMBER_MAX = 4;   // digits of a row or column
 
@@ -85,8 +89,30 @@ void door_reports_strip() {
         door.reports_pending -= queue_reports_take(late, door.reports_pending);
 }
 
+// "\r", blanks over the columns the probe may have drawn in, "\r". On a telnet socket the
+// first report tells where the requests began: behind a board that passes the door's bytes
+// through as data, the character-mode request showed as glyphs before them.
+static void probe_erase(const CursorReport *reports, int found) {
+    int blanks = PROBE_GLYPHS;
+    if (door.filter.telnet && found == PROBE_REPORTS && reports[1].column - 1 > blanks)
+        blanks = reports[1].column - 1 < PROBE_ERASE_MAX ? reports[1].column - 1 : PROBE_ERASE_MAX;
+    char erase[PROBE_ERASE_MAX + 3];
+    erase[0] = '\r';
+    for (int i = 0; i < blanks; i++)
+        erase[1 + i] = ' ';
+    erase[1 + blanks] = '\r';
+    door_output(erase, (size_t)blanks + 2);
+}
+
 int charset_probe(char *reason, size_t size) {
-    door_output(PROBE, sizeof PROBE - 1);
+    door_output(PROBE_START, sizeof PROBE_START - 1);
+    // A telnet line handed over without negotiation is in line mode: the client would echo
+    // the terminal's answers on the caller's screen and send them only after an Enter. The
+    // answers to the request (agreed or refused alike) are taken out of the keys by the key
+    // filter, which never replies to them.
+    if (door.filter.telnet)
+        door_output_raw(CHARACTER_MODE, sizeof CHARACTER_MODE - 1);
+    door_output(PROBE_REQUESTS, sizeof PROBE_REQUESTS - 1);
     door_flush();
     int64_t until = door_now_ms() + CHARSET_PROBE_WAIT_MS;
     CursorReport reports[PROBE_REPORTS];
@@ -105,7 +131,7 @@ int charset_probe(char *reason, size_t size) {
         snprintf(reason, size, "auto: the caller hung up");
         return DOOR_CHARSET_CP437;
     }
-    door_output(PROBE_ERASE, sizeof PROBE_ERASE - 1);
+    probe_erase(reports, found);
     if (found < PROBE_REPORTS) {
         snprintf(reason, size, "auto: no answer within %d ms", CHARSET_PROBE_WAIT_MS);
         return DOOR_CHARSET_CP437;
@@ -119,6 +145,10 @@ int charset_probe(char *reason, size_t size) {
         snprintf(reason, size, "auto: cursor did not move");
         return DOOR_CHARSET_UTF8;
     }
-    snprintf(reason, size, "auto: cursor moved %d column%s", moved, moved == 1 ? "" : "s");
+    if (moved == 1) {
+        snprintf(reason, size, "auto: cursor moved 1 column: the board decodes UTF-8");
+        return DOOR_CHARSET_UTF8;
+    }
+    snprintf(reason, size, "auto: cursor moved %d columns", moved);
     return DOOR_CHARSET_CP437;
 }

@@ -4,8 +4,11 @@
 // zero-width no-break space (EF BB BF) and a second request. A terminal that decodes UTF-8
 // draws nothing for them and reports the same column twice; a code page 437 terminal, or
 // a board that converts code page 437 for a UTF-8 terminal, draws three glyphs and reports
-// a column three further on. The CR first keeps the glyphs from wrapping: they land in
-// columns 1-3 of the row the board left the cursor on, and "\r   \r" blanks them again.
+// a column three further on. A board that decodes the door's UTF-8 itself and converts it
+// for each caller turns the three bytes into one character, which a caller's code page 437
+// terminal draws in one column: UTF-8 is then what that board wants from the door. The CR
+// first keeps the glyphs from wrapping: they land in columns 1-3 of the row the board left
+// the cursor on, and "\r   \r" blanks them again.
 // The reports (ESC [ row ; column R) are taken out of the keys, also those that come after
 // the probe gave up; keys typed meanwhile stay in order.
 #pragma once
@@ -28,7 +31,8 @@ size_t cursor_reports_take(unsigned char *bytes, size_t length, CursorReport *re
 
 // Runs the probe on the open remote session: sends the requests, reads for at most
 // CHARSET_PROBE_WAIT_MS and blanks what the probe drew. Returns DOOR_CHARSET_UTF8 when the
-// cursor did not move, else DOOR_CHARSET_CP437 (it moved, no whole answer came in time, or
+// cursor did not move or moved one column, else DOOR_CHARSET_CP437 (it moved further or to
+// another row, no whole answer came in time, or
 // the caller hung up, which stays noted as the carrier loss it is); reason gets the text
 // for the log. Reports still missing are awaited by door_reports_strip.
 int charset_probe(char *reason, size_t size);

@@ -15,7 +15,9 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string PROBE = "\r\x1b[6n\xEF\xBB\xBF\x1b[6n";
+// The in-memory session is a telnet socket's: the probe asks for character mode first.
+const std::string CHARACTER_MODE = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
+const std::string PROBE = "\r" + CHARACTER_MODE + "\x1b[6n\xEF\xBB\xBF\x1b[6n";
 const std::string PROBE_ERASE = "\r   \r";
 
 struct Taken {
@@ -142,21 +144,34 @@ TEST_F(DoorCharset, Utf8SendsGlyphsAsUtf8WithoutAsking) {
     EXPECT_STREQ("utf8: setting", door_charset_reason());
 }
 
+// Telnet answers to the character-mode request, agreed or refused, are neither keys nor
+// answered. Requests that showed as glyphs (a board passing telnet commands through as
+// data) move the first report on, and the erasure covers them too.
 TEST_F(DoorCharset, AutoChoosesByHowFarTheCursorMoved) {
     const struct {
-        const char *answers;
+        std::string answers;
         int charset;
         const char *reason;
+        std::string erase;
     } cases[] = {
-        {"\x1b[7;1R\x1b[7;1R", DOOR_CHARSET_UTF8, "auto: cursor did not move"},
-        {"\x1b[7;1R\x1b[7;4R", DOOR_CHARSET_CP437, "auto: cursor moved 3 columns"},
-        {"\x1b[7;1R\x1b[7;2R", DOOR_CHARSET_CP437, "auto: cursor moved 1 column"},
-        {"\x1b[24;1R\x1b[23;4R", DOOR_CHARSET_CP437, "auto: cursor moved to another row"},
+        {"\x1b[7;1R\x1b[7;1R", DOOR_CHARSET_UTF8, "auto: cursor did not move", PROBE_ERASE},
+        {"\x1b[7;1R\x1b[7;4R", DOOR_CHARSET_CP437, "auto: cursor moved 3 columns", PROBE_ERASE},
+        {"\x1b[7;1R\x1b[7;2R", DOOR_CHARSET_UTF8,
+         "auto: cursor moved 1 column: the board decodes UTF-8", PROBE_ERASE},
+        {"\x1b[7;1R\x1b[7;3R", DOOR_CHARSET_CP437, "auto: cursor moved 2 columns", PROBE_ERASE},
+        {"\x1b[24;1R\x1b[23;4R", DOOR_CHARSET_CP437, "auto: cursor moved to another row",
+         PROBE_ERASE},
+        {"\xff\xfd\x01\xff\xfd\x03\x1b[7;1R\xff\xfb\x03\x1b[7;1R", DOOR_CHARSET_UTF8,
+         "auto: cursor did not move", PROBE_ERASE},
+        {"\xff\xfe\x01\x1b[7;1R\x1b[7;4R\xff\xfc\x03", DOOR_CHARSET_CP437,
+         "auto: cursor moved 3 columns", PROBE_ERASE},
+        {"\x1b[7;10R\x1b[7;13R", DOOR_CHARSET_CP437, "auto: cursor moved 3 columns",
+         "\r" + std::string(12, ' ') + "\r"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reason);
-        start(DOOR_CHARSET_AUTO, c.answers + "k"s);
-        EXPECT_EQ(PROBE + PROBE_ERASE, door_test_output());
+        start(DOOR_CHARSET_AUTO, c.answers + "k");
+        EXPECT_EQ(PROBE + c.erase, door_test_output());
         EXPECT_EQ(c.charset, door_charset_in_use());
         EXPECT_STREQ(c.reason, door_charset_reason());
         EXPECT_EQ('k', od_get_key(1));

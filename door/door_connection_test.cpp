@@ -17,6 +17,7 @@
 #include <ctime>
 #include <string>
 
+#include "door/door_connection.h"
 #include "door/door_test_io.h"
 #include "door/opendoor.h"
 
@@ -214,6 +215,54 @@ TEST_F(DoorConnection, Door32SocketIsUsedWhenTheCommandLineGaveNone) {
     EXPECT_EQ("R", read_until(sv[0], "R"));
     EXPECT_EQ(12, wait_exit(pid));
     close(sv[0]);
+}
+
+// A socket named as one of the standard descriptors is the caller's socket only when it is
+// standard input and output both (or nothing else can take the output); the board's own
+// stdio otherwise. The descriptors are set up for real in a child.
+TEST(DoorConnectionChoose, AStandardDescriptorNamedAsTheSocketIsUsedAsWhatItIs) {
+    enum Stdio { ONE_SOCKET, TWO_SOCKETS, SOCKET_AND_PIPE, SOCKET_AND_CLOSED, NULL_AND_SOCKET };
+    const struct {
+        const char *name;
+        Stdio stdio;             // what descriptors 0 and 1 are
+        int handle, use_socket;  // the command line's
+        int door32_handle;       // DOOR32.SYS comm type 2
+        int kind, fd;            // the choice
+    } cases[] = {
+        {"one socket both ways", ONE_SOCKET, -1, 0, 0, DOOR_CONNECT_SOCKET, 0},
+        {"a socket pair per stream", TWO_SOCKETS, -1, 0, 0, DOOR_CONNECT_STDIO, -1},
+        {"the same from the command line", TWO_SOCKETS, 0, 1, -1, DOOR_CONNECT_STDIO, -1},
+        {"a socket in, a pipe out", SOCKET_AND_PIPE, -1, 0, 0, DOOR_CONNECT_STDIO, -1},
+        {"no standard output", SOCKET_AND_CLOSED, -1, 0, 0, DOOR_CONNECT_SOCKET, 0},
+        {"standard output named", NULL_AND_SOCKET, -1, 0, 1, DOOR_CONNECT_STDIO, -1},
+        {"a socket of its own", SOCKET_AND_PIPE, -1, 0, 20, DOOR_CONNECT_SOCKET, 20},
+    };
+    for (const auto &c : cases) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int a[2], b[2], p[2];
+            if (socketpair(AF_UNIX, SOCK_STREAM, 0, a) != 0 ||
+                socketpair(AF_UNIX, SOCK_STREAM, 0, b) != 0 || pipe(p) != 0)
+                _exit(99);
+            dup2(a[0], 20);
+            int in = a[0], out = a[0];
+            if (c.stdio == TWO_SOCKETS) out = b[0];
+            if (c.stdio == SOCKET_AND_PIPE) out = p[1];
+            if (c.stdio == NULL_AND_SOCKET) {
+                in = open("/dev/null", O_RDONLY);
+                out = b[0];
+            }
+            dup2(in, STDIN_FILENO);
+            dup2(out, STDOUT_FILENO);
+            if (c.stdio == SOCKET_AND_CLOSED)
+                close(STDOUT_FILENO);
+            DoorConnectionChoice chosen = door_connection_choose(c.handle, c.use_socket, 2,
+                                                                 c.door32_handle);
+            _exit(chosen.kind == c.kind && chosen.fd == c.fd && chosen.why[0] ? 0 : 1);
+        }
+        EXPECT_EQ(0, wait_exit(pid)) << c.name;
+    }
 }
 
 TEST_F(DoorConnection, PtyIsRawDuringTheSessionAndRestoredAfter) {

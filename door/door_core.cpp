@@ -119,6 +119,16 @@ static void door_put_byte(unsigned char c) {
     door.output[door.output_length++] = c;
 }
 
+void door_output_raw(const char *bytes, size_t length) {
+    if (door.transport == DOOR_NO_SESSION)
+        return;
+    for (size_t i = 0; i < length; i++) {
+        if (door.output_length == DOOR_OUTPUT_SIZE)
+            door_flush();
+        door.output[door.output_length++] = (unsigned char)bytes[i];
+    }
+}
+
 void door_output(const char *text, size_t length) {
     if (door.transport == DOOR_NO_SESSION)
         return;
@@ -271,13 +281,20 @@ int door_due_event(int consume) {
         return DOOR_EVENT_TIME_LOW;
     }
 
+    // The limit counts from the last key only: once it has passed, the caller stays idle
+    // until a key comes, so every further read gets the event at once. Delivering it starts
+    // no second period, or the session's last prompt after the event would hold the node
+    // for the whole limit again.
     int64_t idle_ms = (int64_t)od_control.inactivity_seconds * 1000;
-    if (!waiting && idle_ms > 0 && now - door.last_key_ms >= idle_ms) {
-        if (consume)
-            door.last_key_ms = now;
-        return DOOR_EVENT_INACTIVE;
-    }
-    return 0;
+    if (waiting || idle_ms <= 0 || now - door.last_key_ms < idle_ms)
+        return 0;
+    // A key that came since the last read is not yet in the queue: look before calling
+    // the caller idle.
+    if (door_pump(0, 0) > 0)
+        return 0;
+    if (door.carrier_lost)
+        return door.queue_length > 0 ? 0 : DOOR_EVENT_NO_CARRIER;
+    return DOOR_EVENT_INACTIVE;
 }
 
 int64_t door_next_deadline_ms() {

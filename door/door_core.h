@@ -70,6 +70,9 @@ void door_open(int transport, int in_fd, int out_fd, int telnet);
 // wants); flushes when the collection fills.
 void door_output(const char *text, size_t length);
 
+// Appends bytes to the output exactly as they are (telnet commands: no translation).
+void door_output_raw(const char *bytes, size_t length);
+
 // Writes the collected output now.
 void door_flush();
 

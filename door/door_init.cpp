@@ -12,6 +12,7 @@
 
 #include "common/door_log.h"
 #include "door/charset.h"
+#include "door/door_connection.h"
 #include "door/door_console.h"
 #include "door/door_core.h"
 #include "door/drop_file.h"
@@ -31,15 +32,6 @@ static DoorControl door_control_defaults() {
 DoorControl od_control = door_control_defaults();
 
 static int exit_registered;
-
-// 1 when fd is an open stream socket.
-static int door_is_stream_socket(int fd) {
-    if (fd < 0)
-        return 0;
-    int type = 0;
-    socklen_t length = sizeof type;
-    return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
-}
 
 [[noreturn]] static void door_start_failed(const char *what, const char *path) {
     door_log("door start failed: %s: %s", what, path[0] ? path : ".");
@@ -161,20 +153,12 @@ void od_init() {
         od_control.remote = 1;
         DropFileInfo info;
         door_read_drop_file(&info);
-        int fd = -1;
-        const char *why = "no handle given, and the drop file names no stream socket";
-        if (od_control.use_socket && door_is_stream_socket(od_control.handle)) {
-            fd = od_control.handle;
-            why = "the command line's handle is a stream socket";
-        } else if (od_control.handle < 0 && info.comm_type == 2 &&
-                   door_is_stream_socket(info.handle)) {
-            fd = info.handle;
-            why = "no handle given; DOOR32.SYS names this stream socket";
-        } else if (od_control.handle >= 0) {
-            why = "the command line's handle is not a stream socket";
-        }
+        DoorConnectionChoice chosen = door_connection_choose(
+            od_control.handle, od_control.use_socket, info.comm_type, info.handle);
+        const char *why = chosen.why;
+        int fd = chosen.fd;
         door_signals_install(0);
-        if (fd >= 0) {
+        if (chosen.kind == DOOR_CONNECT_SOCKET) {
             od_control.use_socket = 1;
             od_control.handle = fd;
             // Screens go out in one write each and then wait for the caller: holding a

@@ -93,14 +93,20 @@ TEST_F(DoorSession, LoweringTimeLeftAfterTheStartCountsTheTimeAlreadyUsed) {
     EXPECT_EQ(DOOR_EVENT_TIME_UP, od_get_key(0));
 }
 
-TEST_F(DoorSession, InactivityCountsFromTheLastKeyAndRepeatsEachPeriod) {
+TEST_F(DoorSession, InactivityCountsFromTheLastKeyAndStaysDueUntilAKeyComes) {
     door_test_begin("a");
     od_control.inactivity_seconds = 30;
     door_test_advance_ms(29000);
     EXPECT_EQ('a', od_get_key(1));                    // a waiting key is never "inactive"
-    door_test_advance_ms(31000);
+    door_test_advance_ms(29999);
+    EXPECT_EQ(0, od_get_key(0));
+    door_test_advance_ms(1);
     EXPECT_EQ(DOOR_EVENT_INACTIVE, od_get_key(0));
-    EXPECT_EQ(0, od_get_key(0));                      // a new period starts
+    door_test_advance_ms(3000);                       // the game's message about it
+    EXPECT_EQ(DOOR_EVENT_INACTIVE, od_get_key(0));    // no second period: still idle
+    EXPECT_EQ(DOOR_EVENT_INACTIVE, od_get_key(1));
+    door_test_type("k");
+    EXPECT_EQ('k', od_get_key(1));                    // a key starts a new period
     door_test_advance_ms(29999);
     EXPECT_EQ(0, od_get_key(0));
     door_test_advance_ms(1);

@@ -28,7 +28,7 @@
 // Session events, as key bytes from od_get_key, od_get_input and od_input_str:
 //   255  the caller hung up: end of input, a read or write error, POLLHUP, or SIGHUP or
 //        SIGTERM from the board. od_carrier() turns false and every read gives 255 again.
-//   254  no key for od_control.inactivity_seconds; again after each further such period.
+//   254  no key for od_control.inactivity_seconds; again at every read until a key comes.
 //   253  under five minutes of the caller's time left; once per session.
 //   252  the caller's time is used up; again every minute while the game keeps reading.
 // Time counts on the monotonic clock from od_init against od_control.time_left, which is

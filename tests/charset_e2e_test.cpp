@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/kit/bbs_session.h"
 
@@ -21,6 +22,7 @@ constexpr int PROBE_NO_CARRIER = 11;
 
 const std::string PROBE = "\r\x1b[6n\xEF\xBB\xBF\x1b[6n";
 const std::string PROBE_ERASE = "\r   \r";
+const std::string CHARACTER_MODE = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";   // WILL ECHO, WILL SGA, DO SGA
 const std::string BOX_CP437 = "\xC9\xCD\xCD\xCD";            // the probe's box, as CP437 bytes
 const std::string BOX_UTF8 = "\u2554\u2550\u2550\u2550";     // and as UTF-8
 
@@ -61,6 +63,7 @@ struct ProbeCase {
     Replies replies;
     Transport transport;
     bool utf8_chosen;
+    bool board_decodes_utf8 = false;   // a board that decodes UTF-8 for a CP437 caller
 };
 
 const ProbeCase CASES[] = {
@@ -70,6 +73,8 @@ const ProbeCase CASES[] = {
     {"Utf8TerminalOverStdio", "auto", Encoding::UTF8, false, Replies::WHOLE, Transport::PTY, true},
     {"BoardConvertsForAUtf8Terminal", "auto", Encoding::UTF8, true, Replies::WHOLE, Transport::TELNET, false},
     {"Utf8Setting", "utf8", Encoding::UTF8, false, Replies::NONE, Transport::TELNET, true},
+    {"BoardDecodesUtf8ForACp437Terminal", "auto", Encoding::CP437, false, Replies::WHOLE, Transport::TELNET,
+     true, true},
 };
 
 void PrintTo(const ProbeCase &c, std::ostream *out) { *out << c.name; }
@@ -80,6 +85,7 @@ TEST_P(CharsetProbe, TheTerminalsOwnAnswerChoosesAndTheScreenReadsRight) {
     const ProbeCase &c = GetParam();
     kit::SessionOptions o = probe_session(c.charset, c.terminal, c.replies, c.transport);
     o.board_converts = c.board_converts;
+    o.board_decodes_utf8 = c.board_decodes_utf8;
     BbsSession s(o);
     ASSERT_EQ(0, s.start());
     ASSERT_TRUE(s.wait_for_row(PROMPT_ROW, "probe> ", 5000)) << diagnosis(s);
@@ -89,6 +95,12 @@ TEST_P(CharsetProbe, TheTerminalsOwnAnswerChoosesAndTheScreenReadsRight) {
     EXPECT_EQ(c.utf8_chosen, sent.find(BOX_UTF8) != std::string::npos);
     EXPECT_EQ(!c.utf8_chosen, sent.find(BOX_CP437) != std::string::npos);
     expect_box_drawn(s);
+    // Only a probe on a telnet socket asks for character mode, and nothing else is sent as
+    // telnet: the kit's answers (DO ECHO, DO SGA, and WONT SGA refusing) get no reply.
+    std::vector<std::string> asked_for;
+    if (asked && c.transport == Transport::TELNET)
+        asked_for = {CHARACTER_MODE.substr(1, 2), CHARACTER_MODE.substr(4, 2), CHARACTER_MODE.substr(7, 2)};
+    EXPECT_EQ(asked_for, s.telnet().commands());
     ASSERT_EQ(0, s.send("q"));
     EXPECT_EQ(0, s.wait_for_exit(3000)) << diagnosis(s);
 }
@@ -122,6 +134,7 @@ TEST(CharsetProbeBounds, TheDefaultSendsNoRequest) {
     ASSERT_TRUE(s.wait_for_row(PROMPT_ROW, "probe> ", 5000)) << diagnosis(s);
     // no request, so nothing to wait for: the program's own screen comes first
     EXPECT_EQ(std::string::npos, s.transcript().find("\x1b[6n"));
+    EXPECT_TRUE(s.telnet().commands().empty());
     EXPECT_EQ(0, s.transcript().compare(0, 4, "\x1b[2J"));
     ASSERT_EQ(0, s.send("q"));
     EXPECT_EQ(0, s.wait_for_exit(3000));
@@ -166,6 +179,22 @@ TEST(CharsetProbeBounds, AHangUpDuringTheProbeIsCarrierLoss) {
     s.hang_up();
     EXPECT_EQ(PROBE_NO_CARRIER, s.wait_for_exit(3000)) << diagnosis(s);
     EXPECT_LT(s.hangup_to_exit_us(), 900 * 1000L);
+}
+
+// A telnet line handed over without negotiation, with the system's telnet client at the
+// caller's end: in line mode it would echo the terminal's answers ("^[[4;1R") and send them
+// only after an Enter. Asked for character mode, it sends them, and keys, at once.
+TEST(CharsetTelnetLine, AClientNobodyNegotiatedWithAnswersInCharacterMode) {
+    kit::SessionOptions o = probe_session("auto", Encoding::UTF8, Replies::WHOLE);
+    o.telnet_client = true;
+    BbsSession s(o);
+    ASSERT_EQ(0, s.start());
+    ASSERT_TRUE(s.wait_for_row(PROMPT_ROW, "probe> ", 5000)) << diagnosis(s);
+    EXPECT_EQ(std::string::npos, s.transcript().find("^[[")) << s.transcript();
+    EXPECT_NE(std::string::npos, s.transcript().find(BOX_UTF8));
+    expect_box_drawn(s);
+    ASSERT_EQ(0, s.send("q"));   // no Enter
+    EXPECT_EQ(0, s.wait_for_exit(3000)) << diagnosis(s);
 }
 
 // Keys typed before the terminal answered stay keys; a UTF-8 character is one key.

@@ -69,6 +69,34 @@ TEST_F(GameDoorLog, ASessionFromItsStartToItsEnd) {
     EXPECT_EQ("", p.session().stderr_text());
 }
 
+// A VTX_CHARSET the door cannot use is refused in the log, as a wrong --charset is; the
+// session goes on in code page 437.
+TEST_F(GameDoorLog, AnUnusableVtxCharsetIsLoggedAsRefused) {
+    const struct {
+        const char *value;
+        const char *refusal;   // "" none
+    } cases[] = {
+        {"latin1", "refused the environment: VTX_CHARSET takes cp437, utf8 or auto, not 'latin1'"},
+        {"UTF8", "refused the environment: VTX_CHARSET takes cp437, utf8 or auto, not 'UTF8'"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        GameDir dir;
+        kit::SessionOptions o = game::remote_options(dir, "Test Caller");
+        o.env = {std::string("VTX_CHARSET=") + c.value};
+        Play p(o);
+        ASSERT_TRUE(p.start());
+        ASSERT_TRUE(p.await("Press [ENTER] to continue..."));
+        p.session().hang_up();
+        p.wait_for_exit();
+        std::string log = dir.read("market.log");
+        EXPECT_EQ(c.refusal, game::log_text_starting(log, "refused "));
+        EXPECT_EQ("character set: code page 437 (cp437: default)",
+                  game::log_text_starting(log, "character set: "));
+    }
+}
+
 // How each session ended, as the last line says.
 TEST_F(GameDoorLog, TheLastLineSaysHowTheSessionEnded) {
     {   // refused: this caller traded today already

@@ -182,16 +182,21 @@ TEST(GameOptions, AliasIsTheNameThePlayerPlaysUnder) {
     EXPECT_EQ(2u, game::read_players_file(dir.file("market.plr")).size());
 }
 
+// A known caller's session with --idle seconds, in dir.
+kit::SessionOptions idle_session(const GameDir &dir, const char *seconds) {
+    Market image = game::built_in_market(game::today_text());
+    EXPECT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
+    EXPECT_EQ(0, game::write_players_file(dir.file("market.plr"),
+                                          {game::player_record("TEST CALLER", image, 900)}));
+    kit::SessionOptions o = game::remote_options(dir, "Test Caller");
+    o.args = {"--idle", seconds};
+    return o;
+}
+
 // --idle: the session ends after that many seconds without a key.
 TEST(GameOptions, IdleIsTheInactivityLimit) {
     GameDir dir;
-    Market image = game::built_in_market(game::today_text());
-    ASSERT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
-    ASSERT_EQ(0, game::write_players_file(dir.file("market.plr"),
-                                          {game::player_record("TEST CALLER", image, 900)}));
-    kit::SessionOptions o = game::remote_options(dir, "Test Caller");
-    o.args = {"--idle", "2"};
-    Play p(o);
+    Play p(idle_session(dir, "2"));
     ASSERT_TRUE(p.known_to_main_menu());
     auto idle_from = std::chrono::steady_clock::now();
     ASSERT_TRUE(p.await("No keyboard activity, termination game...", 6000));
@@ -204,6 +209,27 @@ TEST(GameOptions, IdleIsTheInactivityLimit) {
     EXPECT_EQ("end: status 0, inactivity, 0 minutes used", game::log_text_starting(log, "end: "));
     EXPECT_NE(std::string::npos,
               game::log_text_starting(log, "settings: ").find("inactivity limit 2 seconds"));
+}
+
+// The limit holds the node once: after its message the session ends at once, its last prompt
+// ("Press [ENTER] to exit...") does not wait out a second limit. Longer than the message's
+// 3-second pause, so that a second limit would show.
+TEST(GameOptions, IdleEndsTheSessionAfterTheLimitAndItsMessageOnly) {
+    constexpr double LIMIT = 8, MESSAGE = 3, SLACK = 2.5;
+    GameDir dir;
+    Play p(idle_session(dir, "8"));
+    ASSERT_TRUE(p.known_to_main_menu());
+    auto idle_from = std::chrono::steady_clock::now();   // just after the last key
+    auto since = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - idle_from).count();
+    };
+    ASSERT_TRUE(p.await("No keyboard activity, termination game...", 15000, false));
+    EXPECT_GE(since(), LIMIT - 1);
+    ASSERT_TRUE(p.await("Press [ENTER] to exit...", 8000, false));
+    EXPECT_EQ(0, p.session().wait_for_exit(20000));
+    EXPECT_LT(since(), LIMIT + MESSAGE + SLACK);
+    EXPECT_EQ("end: status 0, inactivity, 0 minutes used",
+              game::log_text_starting(dir.read("market.log"), "end: "));
 }
 
 // --log and --charset: the door log goes to the named file and records the character set.

@@ -1,5 +1,6 @@
 // The socket a board hands over: the game sends each screen at once instead of holding a
-// write back until the caller acknowledges the one before (TCP_NODELAY on its end).
+// write back until the caller acknowledges the one before (TCP_NODELAY on its end). A
+// "socket" that is really the board's own standard input and output is used as that.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/fixtures/door_log_lines.h"
 #include "tests/fixtures/game_fixture.h"
 
 namespace {
@@ -63,6 +65,25 @@ TEST(GameSocket, TheInheritedSocketSendsWithoutDelay) {
     EXPECT_EQ(1, nodelay);
     play.session().hang_up();
     play.wait_for_exit();
+}
+
+// The board runs the door's standard input and output through a socket pair each, and its
+// DOOR32.SYS says "socket 0": descriptor 0 is a stream socket, but the board reads what the
+// door writes on descriptor 1 only. The caller plays, and the log says what was chosen.
+TEST(GameSocket, ADoor32SocketThatIsTheBoardsStdioPlaysOverStdio) {
+    GameDir dir;
+    kit::SessionOptions o = game::remote_options(dir, "Pair Player");
+    o.transport = kit::Transport::SOCKETS;
+    Play play(o);
+    ASSERT_TRUE(play.start());
+    ASSERT_TRUE(play.answer("Press [ENTER] to continue...", "\r"));
+    ASSERT_TRUE(play.await("Please select graphics mode (0-2): "));   // the Enter was read
+    play.session().hang_up();
+    EXPECT_EQ(0, play.wait_for_exit());
+    EXPECT_EQ("connection: standard input and output, not a terminal (no handle given; "
+              "DOOR32.SYS names stream socket 0, but standard input and output are not that "
+              "one socket: the board's own standard input and output)",
+              game::log_text_starting(dir.read("market.log"), "connection: "));
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST_F(MenuLoopDeath, TimeUsedUpAndInactivityEndTheSession) {
     EXPECT_SESSION_ENDS(run_menu(&MAIN_MENU_SPEC, 0, nullptr), "Time expired, termination game\\.\\.\\.");
     door_test_end();
 
-    begin("2\r");
+    begin("");                               // nothing typed: keys would count as activity
     od_control.inactivity_seconds = 1;
     door_test_advance_ms(2000);
     EXPECT_SESSION_ENDS(run_menu(&MAIN_MENU_SPEC, 0, nullptr), "No keyboard activity, termination game\\.\\.\\.");

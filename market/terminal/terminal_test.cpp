@@ -133,6 +133,7 @@ TEST_F(Terminal, EventBytesAreNegativeKeyValues) {
     od_control.inactivity_seconds = 10;
     door_test_advance_ms(10000);
     EXPECT_EQ(KEY_NOT_ACTIVE, get_key());
+    od_control.inactivity_seconds = 0;   // else still idle: the event again
     EXPECT_EQ(KEY_NO_CARRIER, get_key());
 }
 

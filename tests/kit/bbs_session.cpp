@@ -136,25 +136,34 @@ static int set_nonblocking(int fd) {
     return flags < 0 ? -1 : fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
+// A socket listening on a free loopback port (closes on exec), its address in *addr; -1
+// when there is none.
+static int loopback_listener(sockaddr_in *addr) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) return -1;
+    std::memset(addr, 0, sizeof *addr);
+    addr->sin_family = AF_INET;
+    addr->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr->sin_port = 0;
+    socklen_t len = sizeof *addr;
+    if (bind(listener, (sockaddr *)addr, sizeof *addr) == 0 && listen(listener, 1) == 0 &&
+        getsockname(listener, (sockaddr *)addr, &len) == 0)
+        return listener;
+    ::close(listener);
+    return -1;
+}
+
 // A connected loopback TCP pair; both ends close on exec.
 static int socket_pair(int *client, int *server) {
     *client = *server = -1;
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener < 0) return -1;
     sockaddr_in addr;
-    std::memset(&addr, 0, sizeof addr);
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
+    int listener = loopback_listener(&addr);
+    if (listener < 0) return -1;
     int rc = -1;
-    if (bind(listener, (sockaddr *)&addr, sizeof addr) == 0 && listen(listener, 1) == 0 &&
-        getsockname(listener, (sockaddr *)&addr, &len) == 0) {
-        *client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (*client >= 0 && connect(*client, (sockaddr *)&addr, sizeof addr) == 0) {
-            *server = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (*server >= 0) rc = 0;
-        }
+    *client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (*client >= 0 && connect(*client, (sockaddr *)&addr, sizeof addr) == 0) {
+        *server = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (*server >= 0) rc = 0;
     }
     ::close(listener);
     if (rc != 0) {
@@ -167,6 +176,65 @@ static int socket_pair(int *client, int *server) {
     return rc;
 }
 
+// The master of a new pseudo-terminal sized 80x24 (closes on exec), the slave's name in
+// *slave; -1 when there is none.
+static int pty_master(std::string *slave) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, name, sizeof name) != 0) {
+        if (master >= 0) ::close(master);
+        return -1;
+    }
+    *slave = name;
+    winsize ws;
+    std::memset(&ws, 0, sizeof ws);
+    ws.ws_row = Screen::ROWS;
+    ws.ws_col = Screen::COLUMNS;
+    ioctl(master, TIOCSWINSZ, &ws);
+    return master;
+}
+
+bool BbsSession::kit_telnet() const {
+    return options_.transport == Transport::TELNET && !options_.telnet_client;
+}
+
+// The caller's own telnet client: /usr/bin/telnet on a fresh pty (cooked, as a login leaves
+// it) connecting to a loopback listener; *server_fd gets the accepted connection.
+int BbsSession::start_telnet_client(int *server_fd) {
+    sockaddr_in addr;
+    int listener = loopback_listener(&addr);
+    if (listener < 0) return -2;
+    std::string name;
+    if ((caller_fd_ = pty_master(&name)) < 0) {
+        ::close(listener);
+        return -2;
+    }
+    screen_fd_ = caller_fd_;
+    std::string port = std::to_string(ntohs(addr.sin_port));
+    client_pid_ = fork();
+    if (client_pid_ < 0) {
+        ::close(listener);
+        return -2;
+    }
+    if (client_pid_ == 0) {
+        setsid();
+        int slave = open(name.c_str(), O_RDWR);
+        if (slave < 0) _exit(126);
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        close_range(3, ~0U, 0);
+        execl("/usr/bin/telnet", "telnet", "127.0.0.1", port.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    pollfd pfd = {listener, POLLIN, 0};
+    *server_fd = poll(&pfd, 1, 5000) == 1 ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    ::close(listener);
+    return *server_fd >= 0 ? 0 : -2;
+}
+
 int BbsSession::start() {
     if (pid_ > 0) return -3;
     if (prepare_dirs() != 0) return -1;
@@ -176,29 +244,29 @@ int BbsSession::start() {
     int child_in = -1, child_out = -1, child_err = -1;
     std::string pty_name;
     if (options_.transport == Transport::TELNET) {
-        if (socket_pair(&caller_fd_, &server_fd) != 0) return -2;
+        if (options_.telnet_client) {
+            if (start_telnet_client(&server_fd) != 0) return -2;
+        } else if (socket_pair(&caller_fd_, &server_fd) != 0) {
+            return -2;
+        }
         screen_fd_ = caller_fd_;
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) return -2;
         stdout_fd_ = out[0];
         child_out = out[1];
     } else if (options_.transport == Transport::PTY) {
-        caller_fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        char name[128];
-        if (caller_fd_ < 0 || grantpt(caller_fd_) != 0 || unlockpt(caller_fd_) != 0 ||
-            ptsname_r(caller_fd_, name, sizeof name) != 0)
-            return -2;
-        pty_name = name;
-        winsize ws;
-        std::memset(&ws, 0, sizeof ws);
-        ws.ws_row = Screen::ROWS;
-        ws.ws_col = Screen::COLUMNS;
-        ioctl(caller_fd_, TIOCSWINSZ, &ws);
+        if ((caller_fd_ = pty_master(&pty_name)) < 0) return -2;
         screen_fd_ = caller_fd_;
     } else {
+        // PIPES: one pipe each way; SOCKETS: one socket pair each way.
+        auto channel = [&](int ends[2]) {
+            if (options_.transport == Transport::SOCKETS)
+                return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends);
+            return pipe2(ends, O_CLOEXEC);
+        };
         int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0) return -2;
-        if (pipe2(out, O_CLOEXEC) != 0) {
+        if (channel(in) != 0) return -2;
+        if (channel(out) != 0) {
             ::close(in[0]);
             ::close(in[1]);
             return -2;
@@ -216,8 +284,9 @@ int BbsSession::start() {
     // --- the drop file
     DropFileForm drop = options_.drop;
     if (options_.door32_from_transport) {
-        drop.comm_type = options_.transport == Transport::TELNET ? 2 : 0;
-        drop.handle = options_.transport == Transport::TELNET ? server_fd : -1;
+        bool socket = options_.transport == Transport::TELNET || options_.transport == Transport::SOCKETS;
+        drop.comm_type = socket ? 2 : 0;
+        drop.handle = options_.transport == Transport::TELNET ? server_fd : socket ? 0 : -1;
     }
     if (!options_.drop_text.empty()) {
         std::string name = drop_file_name(drop, options_.caller);
@@ -326,7 +395,7 @@ int BbsSession::write_all(int fd, const std::string &bytes) {
     Clock::time_point begun = Clock::now();
     while (done < bytes.size()) {
         ssize_t n;
-        if (options_.transport == Transport::TELNET)
+        if (kit_telnet())
             n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         else
             n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -344,7 +413,7 @@ int BbsSession::write_all(int fd, const std::string &bytes) {
 }
 
 int BbsSession::send(const std::string &text) {
-    return send_raw(options_.transport == Transport::TELNET ? telnet_escape(text) : text);
+    return send_raw(kit_telnet() ? telnet_escape(text) : text);
 }
 
 int BbsSession::send_raw(const std::string &bytes) {
@@ -377,7 +446,7 @@ void BbsSession::hang_up() {
 }
 
 void BbsSession::break_off() {
-    if (options_.transport == Transport::TELNET && caller_fd_ >= 0) {
+    if (kit_telnet() && caller_fd_ >= 0) {
         struct linger reset = {1, 0};
         setsockopt(caller_fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     }
@@ -434,13 +503,18 @@ void BbsSession::take(int &fd, int which, char *buffer, size_t size, int *total)
             std::string bytes(buffer, (size_t)n);
             if (which == 0) {
                 std::string data = bytes;
-                if (options_.transport == Transport::TELNET) {
+                if (kit_telnet()) {
                     std::string replies;
                     data = telnet_.feed(bytes, &replies);
                     if (!replies.empty()) send_raw(replies);
                 }
                 transcript_ += data;
-                screen_.feed(options_.board_converts ? cp437_to_terminal(data) : data);
+                if (options_.board_converts)
+                    screen_.feed(cp437_to_terminal(data));
+                else if (options_.board_decodes_utf8)
+                    screen_.feed(utf8_to_cp437(data, &board_pending_));
+                else
+                    screen_.feed(data);
                 answer_terminal_requests();
             } else if (which == 1) {
                 stdout_ += bytes;
@@ -579,6 +653,11 @@ long BbsSession::hangup_to_exit_us() const {
 }
 
 void BbsSession::kill() {
+    if (client_pid_ > 0) {
+        ::kill(client_pid_, SIGKILL);
+        waitpid(client_pid_, nullptr, 0);
+        client_pid_ = -1;
+    }
     if (pid_ <= 0) return;
     if (!exited_) {
         // The group is the program's own (it leads a new session) while it is not reaped.

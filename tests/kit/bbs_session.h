@@ -26,6 +26,9 @@
 //           board leaves it in (pty_raw makes it raw); stderr is captured apart. The pty is
 //           the program's controlling terminal, so closing it (hang_up) sends it SIGHUP.
 //   PIPES   stdin and stdout on pipes; stderr captured apart.
+//   SOCKETS stdin and stdout each on a stream socket pair of its own, as a board that runs
+//           its doors' standard input and output through sockets; stderr captured apart.
+//           DOOR32.SYS (door32_from_transport) then says socket 0.
 // Command lines:
 //   BOARD   PROGRAM NODE DIR [HANDLE] [args...]: HANDLE is the socket's number over TELNET
 //           and left out otherwise, unless handle_arg gives a text to pass instead; args
@@ -56,7 +59,7 @@
 
 namespace kit {
 
-enum class Transport { TELNET, PTY, PIPES };
+enum class Transport { TELNET, PTY, PIPES, SOCKETS };
 enum class CommandLine { BOARD, LOCAL, CUSTOM };
 enum class DirArg {
     SLASH,       // "/tmp/vtxkit-node-XXXXXX/"
@@ -94,7 +97,8 @@ struct SessionOptions {
     std::string game_dir;                 // working directory; "" = a fresh one, removed after
     Caller caller;                        // name, level, minutes, node (also NODE on the line)
     DropFileForm drop;                    // which drop file; NONE writes none
-    bool door32_from_transport = true;    // DOOR32.SYS lines 1-2: 2 + socket, or 0 + -1
+    bool door32_from_transport = true;    // DOOR32.SYS lines 1-2: 2 + socket (SOCKETS: 2 + 0),
+                                          // or 0 + -1
     std::string drop_text;                // non-empty: written as the drop file's whole text
     std::vector<std::string> env;         // "NAME=value", added or replacing
     std::string faketime;                 // e.g. "@2026-12-01 23:59:00": run under libfaketime
@@ -103,6 +107,13 @@ struct SessionOptions {
     Encoding screen = Encoding::CP437;    // how the Screen decodes the program's bytes
     bool board_converts = false;          // a board between turns the program's CP437 into
                                           // UTF-8 before the terminal (use a UTF8 screen)
+    bool board_decodes_utf8 = false;      // a board between decodes the program's output as
+                                          // UTF-8 and sends a CP437 terminal each character's
+                                          // code page byte, '?' when it has none (utf8_to_cp437)
+    bool telnet_client = false;           // TELNET: the caller runs the system's telnet client
+                                          // (/usr/bin/telnet, on a pty that is the Screen's
+                                          // terminal) instead of the kit's own telnet; send()
+                                          // types into that client, hang_up() closes its pty
     Replies replies = Replies::NONE;      // how the terminal's answers reach the program
     bool answer_telnet = true;            // answer the program's telnet negotiation
     Enter enter = Enter::CR;              // what send_enter sends
@@ -134,7 +145,7 @@ public:
     int send_raw(const std::string &bytes);   // exactly these bytes, e.g. telnet_command(...)
 
     // The caller hangs up: closes the connection (TELNET), the pty master (PTY) or both
-    // pipes (PIPES). Output after that is lost, as it is for a board.
+    // pipes or socket pairs (PIPES, SOCKETS). Output after that is lost, as it is for a board.
     void hang_up();
     // The line breaks off: over TELNET the connection is reset (RST) rather than closed,
     // whatever the program has not read yet is lost; otherwise the same as hang_up().
@@ -181,6 +192,8 @@ private:
     void take(int &fd, int which, char *buffer, size_t size, int *total);
     std::string drop_dir_argument() const;
     int prepare_dirs();
+    int start_telnet_client(int *server_fd);
+    bool kit_telnet() const;
 
     SessionOptions options_;
     Screen screen_;
@@ -191,13 +204,15 @@ private:
     std::unique_ptr<TempDir> own_node_;
     pid_t pid_ = -1;
     int pidfd_ = -1;
-    int caller_fd_ = -1;      // TELNET socket, PTY master, or PIPES: the program's stdin
-    int screen_fd_ = -1;      // where screen bytes come from (same as caller_fd_ but PIPES)
+    int caller_fd_ = -1;      // TELNET socket, PTY master, or PIPES/SOCKETS: the program's stdin
+    int screen_fd_ = -1;      // where screen bytes come from (same as caller_fd_ but PIPES/SOCKETS)
     int stdout_fd_ = -1;      // TELNET: the program's stdout
     int stderr_fd_ = -1;
     bool exited_ = false;
     bool signaled_ = false;
     int status_ = -1;
+    pid_t client_pid_ = -1;   // telnet_client: the telnet client's process
+    std::string board_pending_;   // board_decodes_utf8: a character cut off between reads
     std::string transcript_;
     std::string stdout_;
     std::string stderr_;

@@ -78,4 +78,47 @@ std::string cp437_to_terminal(const std::string &bytes) {
     return out;
 }
 
+static int cp437_byte_of(uint32_t cp) {
+    if (cp < 0x80) return (int)cp;
+    for (int b = 1; b < 256; b++)
+        if (b >= 0x80 || (b < 0x20 && !cp437_is_control((unsigned char)b)) || b == 0x7F)
+            if (cp437_code_point((unsigned char)b) == cp) return b;
+    return '?';
+}
+
+std::string utf8_to_cp437(const std::string &bytes, std::string *pending) {
+    std::string in = *pending + bytes;
+    pending->clear();
+    std::string out;
+    size_t i = 0;
+    while (i < in.size()) {
+        unsigned char b = (unsigned char)in[i];
+        size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        if (length == 0) {
+            out += '?';
+            i++;
+            continue;
+        }
+        if (i + length > in.size()) {
+            *pending = in.substr(i);
+            break;
+        }
+        uint32_t cp = length == 1 ? b : b & (0x7F >> length);
+        bool whole = true;
+        for (size_t k = 1; k < length; k++) {
+            unsigned char c = (unsigned char)in[i + k];
+            if ((c & 0xC0) != 0x80) whole = false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (!whole) {
+            out += '?';
+            i++;
+            continue;
+        }
+        out += (char)cp437_byte_of(cp);
+        i += length;
+    }
+    return out;
+}
+
 }  // namespace kit

@@ -23,4 +23,10 @@ void utf8_append(std::string &out, uint32_t code_point);
 // home", as ANSI-BBS terminals treat it; NUL is dropped).
 std::string cp437_to_terminal(const std::string &bytes);
 
+// What a board that decodes a door's output as UTF-8 sends a CP437 terminal: each character
+// as its code page byte (control bytes as they are), '?' for a character the code page
+// lacks and for each byte that is not UTF-8. A character cut off at the end of bytes waits
+// in *pending for the next piece.
+std::string utf8_to_cp437(const std::string &bytes, std::string *pending);
+
 }  // namespace kit
