@@ -10,16 +10,24 @@
 #include <ctime>
 
 static char  log_path[1024];      // empty: not logging
+static char  log_older[sizeof log_path + 2];
 static int   log_node;
 static off_t log_limit = DOOR_LOG_SIZE_LIMIT;
 
 void door_log_open(const char *path, int node) {
     std::snprintf(log_path, sizeof log_path, "%s", path ? path : "market.log");
+    std::snprintf(log_older, sizeof log_older, "%s.1", log_path);
     log_node = node;
 }
 
 void door_log_close() {
     log_path[0] = '\0';
+    log_older[0] = '\0';
+}
+
+void door_log_paths(const char **current, const char **older) {
+    *current = log_path;
+    *older = log_older;
 }
 
 void door_log_set_size_limit(off_t bytes) {
@@ -44,9 +52,7 @@ static int log_rotate(int fd, size_t length) {
         if (fstat(fd, &held) == 0 && stat(log_path, &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
             held.st_size + (off_t)length > log_limit) {
-            char old[sizeof log_path + 2];
-            std::snprintf(old, sizeof old, "%s.1", log_path);
-            rename(log_path, old);
+            rename(log_path, log_older);
         }
     }
     close(fd);

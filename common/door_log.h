@@ -32,5 +32,8 @@ void door_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Stops logging (door_log does nothing until the next door_log_open).
 void door_log_close();
 
+// The log's path and its older copy's ("<path>.1"); both "" when not logging.
+void door_log_paths(const char **current, const char **older);
+
 // The size limit for this process (tests use small ones); DOOR_LOG_SIZE_LIMIT until set.
 void door_log_set_size_limit(off_t bytes);
