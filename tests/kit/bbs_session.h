@@ -26,6 +26,7 @@
 //           board leaves it in (pty_raw makes it raw); stderr is captured apart. The pty is
 //           the program's controlling terminal, so closing it (hang_up) sends it SIGHUP.
 //   PIPES   stdin and stdout on pipes; stderr captured apart.
+//   (PTY and PIPES with stderr_on_terminal: stderr goes where stdout goes, to the screen.)
 // Command lines:
 //   BOARD   PROGRAM NODE DIR [HANDLE] [args...]: HANDLE is the socket's number over TELNET
 //           and left out otherwise, unless handle_arg gives a text to pass instead; args
@@ -107,6 +108,8 @@ struct SessionOptions {
     bool answer_telnet = true;            // answer the program's telnet negotiation
     Enter enter = Enter::CR;              // what send_enter sends
     bool pty_raw = false;                 // PTY: start the terminal raw instead of cooked
+    bool stderr_on_terminal = false;      // PTY, PIPES: stderr is the program's stdout too, as
+                                          // a board's forkpty leaves all three on the pty
 };
 
 class BbsSession {
