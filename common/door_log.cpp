@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/cp437_utf8.h"
 #include "common/file_access.h"
 #include "common/game_files.h"
 
@@ -156,6 +157,27 @@ static int log_rotate(int fd, size_t length, const char **why) {
     return log_open_file(why);
 }
 
+// The length bytes of text as UTF-8 from code page 437 into out (room bytes at most),
+// control characters (a NUL too) as blanks; a character that does not fit whole ends it.
+// Returns the bytes written.
+static size_t log_text_utf8(const char *text, size_t length, char *out, size_t room) {
+    size_t used = 0;
+    for (size_t i = 0; i < length; i++) {
+        unsigned char c = (unsigned char)text[i];
+        unsigned char bytes[3];
+        size_t n = 1;
+        if (c < 32 || c == 127)
+            bytes[0] = ' ';
+        else
+            n = cp437_to_utf8(c, bytes);
+        if (used + n > room)
+            break;
+        std::memcpy(out + used, bytes, n);
+        used += n;
+    }
+    return used;
+}
+
 void door_log(const char *format, ...) {
     if (log_path[0] == '\0')
         return;
@@ -167,16 +189,13 @@ void door_log(const char *format, ...) {
     head += (size_t)std::snprintf(line + head, sizeof line - head, " node %d pid %ld ", log_node,
                                   (long)getpid());
 
+    char text[DOOR_LOG_LINE_MAX];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(line + head, sizeof line - head - 1, format, args);
+    int n = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    size_t length = head + (n < 0 ? 0 : (size_t)n);
-    if (length > sizeof line - 2)
-        length = sizeof line - 2;   // cut: room for the line end
-    for (size_t i = head; i < length; i++)
-        if ((unsigned char)line[i] < 32 || line[i] == 127)
-            line[i] = ' ';
+    size_t given = n < 0 ? 0 : (size_t)n < sizeof text ? (size_t)n : sizeof text - 1;
+    size_t length = head + log_text_utf8(text, given, line + head, sizeof line - 2 - head);
     while (length > head && line[length - 1] == ' ')
         length--;
     line[length++] = '\n';

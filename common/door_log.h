@@ -3,11 +3,13 @@
 // out afterwards what happened on a node. Nothing in it ever reaches the caller. It holds no
 // password and nothing the caller typed.
 //
-// Line format (local time):
+// Line format (local time), in UTF-8:
 //   2026-12-22 11:10:25 node 3 pid 4242 text
 // Each line is written with one write() on a descriptor opened O_APPEND, so lines of
-// several nodes follow each other whole and never mix. Control characters in the text
-// become blanks; a line is cut at DOOR_LOG_LINE_MAX bytes.
+// several nodes follow each other whole and never mix. The text is taken as code page 437,
+// as the game's names and messages are, and written as UTF-8; control characters (0-31 and
+// 127) become blanks, so that no line can move a sysop's cursor or start an escape sequence.
+// Plain ASCII stays as it is. A line is cut at DOOR_LOG_LINE_MAX bytes, between characters.
 //
 // Only a plain file is a log: the path is opened without waiting (a named pipe there would
 // hold the door in open() for ever), never through a symbolic link, and never when it is one

@@ -201,6 +201,76 @@ TEST(DoorLog, NodesRotatingAtOnceMoveTheLogOnlyOnceEach) {
     EXPECT_FALSE(file_exists("market.log.2"));
 }
 
+// --- texts as UTF-8
+
+TEST(DoorLog, TextsAreCodePage437WrittenAsUtf8WithEveryControlBlanked) {
+    ScopedWorkDir dir;
+    door_log_open(nullptr, 2);
+    const struct {
+        const char *text;
+        const char *logged;   // after the head
+    } cases[] = {
+        {"name: \"B\x9b" "2J\x9b" "0m\"", "name: \"B\u00a2" "2J\u00a2" "0m\""},   // 0x9B is the 8-bit CSI
+        {"J\x94rg M\x81ller \x80\x9f", "J\u00f6rg M\u00fcller \u00c7\u0192"},
+        {"\xc9\xcd\xbb \xb0\xdb \xff.", "\u2554\u2550\u2557 \u2591\u2588 \u00a0."},
+        {"a\x04" "b\x10" "c\x1b" "d\x07" "e\x7f" "f\x01", "a b c d e f"},
+        {"Error [41] - Can't read market info file (market.dat)",
+         "Error [41] - Can't read market info file (market.dat)"},
+    };
+    for (const auto &c : cases)
+        door_log("%s", c.text);
+    std::vector<std::string> lines = lines_of(whole_file("market.log"));
+    ASSERT_EQ(sizeof cases / sizeof cases[0], lines.size());
+    for (size_t i = 0; i < lines.size(); i++)
+        EXPECT_EQ(std::string(" node 2 pid ") + std::to_string(getpid()) + " " + cases[i].logged,
+                  lines[i].substr(19))
+            << "case " << i;
+}
+
+// Every byte from 1 to 255 at once: what reaches the file is UTF-8 with no control character
+// of either kind, neither below 32 nor 127 nor from U+0080 to U+009F (a raw 0x9B is the
+// 8-bit escape introducer to a sysop's terminal, and no UTF-8 at all).
+TEST(DoorLog, NoByteOfAnyTextIsAControlInTheFile) {
+    ScopedWorkDir dir;
+    door_log_open(nullptr, 1);
+    std::string all;
+    for (int c = 1; c < 256; c++)
+        all += (char)c;
+    door_log("%s", all.c_str());
+    std::string text = whole_file("market.log");
+    ASSERT_FALSE(text.empty());
+    ASSERT_EQ('\n', text.back());
+    text.pop_back();
+    for (size_t i = 0; i < text.size();) {
+        unsigned char b = (unsigned char)text[i];
+        size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : 0;
+        ASSERT_NE(0u, n) << "no UTF-8 at byte " << i << ": " << (int)b;
+        ASSERT_LE(i + n, text.size()) << "cut at byte " << i;
+        uint32_t code = n == 1 ? b : b & (n == 2 ? 0x1F : 0x0F);
+        for (size_t k = 1; k < n; k++) {
+            unsigned char next = (unsigned char)text[i + k];
+            ASSERT_EQ(0x80, next & 0xC0) << "no UTF-8 at byte " << i + k;
+            code = code << 6 | (next & 0x3F);
+        }
+        EXPECT_FALSE(code < 32 || (code >= 127 && code <= 0x9F)) << "control " << code << " at " << i;
+        i += n;
+    }
+}
+
+TEST(DoorLog, ALongTextIsCutBetweenCharacters) {
+    ScopedWorkDir dir;
+    door_log_open(nullptr, 1);
+    door_log("%s", std::string(900, '\xc4').c_str());   // 3 bytes each in UTF-8
+    std::string text = whole_file("market.log");
+    ASSERT_LE(text.size(), (size_t)DOOR_LOG_LINE_MAX - 1);
+    EXPECT_EQ('\n', text.back());
+    size_t head = text.find("\xe2\x94\x80");
+    ASSERT_NE(std::string::npos, head);
+    size_t body = text.size() - 1 - head;
+    EXPECT_EQ(0u, body % 3) << "a character cut in two";
+    EXPECT_GT(body, (size_t)DOOR_LOG_LINE_MAX - 1 - head - 3);
+}
+
 // --- a log that is no plain file of its own
 
 // Runs body in a child whose standard error is a pipe (standard output /dev/null, or the
