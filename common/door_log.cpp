@@ -67,7 +67,8 @@ static void log_failed(const char *why) {
         return;
     char text[sizeof log_path + 256];
     int length = std::snprintf(text, sizeof text,
-                               "%s: cannot write the door log %s: %s; the game goes on without it\n",
+                               "%s: cannot write the door log %s: %s; "
+                               "the game goes on without it\n",
                                program_invocation_short_name, log_path, why);
     if (length <= 0)
         return;

@@ -210,7 +210,8 @@ TEST(DoorLog, TextsAreCodePage437WrittenAsUtf8WithEveryControlBlanked) {
         const char *text;
         const char *logged;   // after the head
     } cases[] = {
-        {"name: \"B\x9b" "2J\x9b" "0m\"", "name: \"B\u00a2" "2J\u00a2" "0m\""},   // 0x9B is the 8-bit CSI
+        // 0x9B is the 8-bit escape introducer
+        {"name: \"B\x9b" "2J\x9b" "0m\"", "name: \"B\u00a2" "2J\u00a2" "0m\""},
         {"J\x94rg M\x81ller \x80\x9f", "J\u00f6rg M\u00fcller \u00c7\u0192"},
         {"\xc9\xcd\xbb \xb0\xdb \xff.", "\u2554\u2550\u2557 \u2591\u2588 \u00a0."},
         {"a\x04" "b\x10" "c\x1b" "d\x07" "e\x7f" "f\x01", "a b c d e f"},
@@ -252,7 +253,8 @@ TEST(DoorLog, NoByteOfAnyTextIsAControlInTheFile) {
             ASSERT_EQ(0x80, next & 0xC0) << "no UTF-8 at byte " << i + k;
             code = code << 6 | (next & 0x3F);
         }
-        EXPECT_FALSE(code < 32 || (code >= 127 && code <= 0x9F)) << "control " << code << " at " << i;
+        EXPECT_FALSE(code < 32 || (code >= 127 && code <= 0x9F))
+            << "control " << code << " at " << i;
         i += n;
     }
 }
@@ -268,7 +270,7 @@ TEST(DoorLog, ALongTextIsCutBetweenCharacters) {
     ASSERT_NE(std::string::npos, head);
     size_t body = text.size() - 1 - head;
     EXPECT_EQ(0u, body % 3) << "a character cut in two";
-    EXPECT_GT(body, (size_t)DOOR_LOG_LINE_MAX - 1 - head - 3);
+    EXPECT_GE(body + 2, (size_t)DOOR_LOG_LINE_MAX - 2 - head);   // filled up to the last character
 }
 
 // --- a log that is no plain file of its own

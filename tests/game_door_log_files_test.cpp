@@ -48,6 +48,8 @@ struct RefusedLog {
     const char *why;
 };
 
+const char GAME_FILE[] = "it is one of the game's files";
+
 void PrintTo(const RefusedLog &c, std::ostream *out) { *out << c.name; }
 
 class GameRefusedLog : public GameDoorLogFile, public ::testing::WithParamInterface<RefusedLog> {};
@@ -88,16 +90,18 @@ INSTANTIATE_TEST_SUITE_P(
     Logs, GameRefusedLog,
     ::testing::Values(
         RefusedLog{"NamedPipe", nullptr,
-                   [](const GameDir &d) { ASSERT_EQ(0, mkfifo(d.file("market.log").c_str(), 0600)); },
+                   [](const GameDir &d) {
+                       ASSERT_EQ(0, mkfifo(d.file("market.log").c_str(), 0600));
+                   },
                    "it is a named pipe"},
         RefusedLog{"LinkToMarketDat", nullptr,
                    [](const GameDir &d) {
                        ASSERT_EQ(0, symlink("market.dat", d.file("market.log").c_str()));
                    },
                    "it is a symbolic link"},
-        RefusedLog{"MarketPlr", "market.plr", [](const GameDir &) {}, "it is one of the game's files"},
-        RefusedLog{"MarketDat", "market.dat", [](const GameDir &) {}, "it is one of the game's files"},
-        RefusedLog{"MarketCfg", "market.cfg", [](const GameDir &) {}, "it is one of the game's files"},
+        RefusedLog{"MarketPlr", "market.plr", [](const GameDir &) {}, GAME_FILE},
+        RefusedLog{"MarketDat", "market.dat", [](const GameDir &) {}, GAME_FILE},
+        RefusedLog{"MarketCfg", "market.cfg", [](const GameDir &) {}, GAME_FILE},
         RefusedLog{"Directory", "logs.d",
                    [](const GameDir &d) { ASSERT_EQ(0, mkdir(d.file("logs.d").c_str(), 0700)); },
                    "it is a directory"},
@@ -114,8 +118,9 @@ TEST_F(GameDoorLogFile, ALogThatCannotBeOpenedLeavesAWholeSession) {
     EXPECT_EQ(0, p.wait_for_exit());
     EXPECT_EQ(said("logs.d", "it is a directory"), p.session().stderr_text());
     EXPECT_EQ(std::string::npos, p.session().transcript().find("door log"));
-    EXPECT_EQ(1000 , game::find_player(game::read_players_file(dir_.file("market.plr")),
-                                       "TEST CALLER").cash);
+    std::vector<Player> players = game::read_players_file(dir_.file("market.plr"));
+    Player saved = game::find_player(players, "TEST CALLER");
+    EXPECT_EQ(game::today_text(), game::date_of(saved.last_played));   // the session end saved
 }
 
 // The disk fills in the middle of a session (a file-size limit at the log's size): the lines
