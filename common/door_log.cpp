@@ -1,56 +1,182 @@
 #include "common/door_log.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "common/cp437_utf8.h"
+#include "common/file_access.h"
+#include "common/game_files.h"
+
 static char  log_path[1024];      // empty: not logging
+static char  log_older[sizeof log_path + 2];
 static int   log_node;
 static off_t log_limit = DOOR_LOG_SIZE_LIMIT;
+static int   log_failure_said;    // the one line on standard error has been written
 
 void door_log_open(const char *path, int node) {
     std::snprintf(log_path, sizeof log_path, "%s", path ? path : "market.log");
+    std::snprintf(log_older, sizeof log_older, "%s.1", log_path);
     log_node = node;
+    log_failure_said = 0;
 }
 
 void door_log_close() {
     log_path[0] = '\0';
+    log_older[0] = '\0';
+}
+
+void door_log_paths(const char **current, const char **older) {
+    *current = log_path;
+    *older = log_older;
 }
 
 void door_log_set_size_limit(off_t bytes) {
     log_limit = bytes;
 }
 
-static int log_open_file() {
-    return open(log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+static int same_file(const struct stat *a, const struct stat *b) {
+    return a->st_dev == b->st_dev && a->st_ino == b->st_ino;
+}
+
+// Whether standard error is the caller's line: the same file as standard input or output,
+// as at the sysop's console or for a stdio door whose board put all three on its pty. A
+// closed standard error counts too: there is nowhere to say anything.
+static int stderr_is_callers_line() {
+    struct stat error, other;
+    if (fstat(STDERR_FILENO, &error) != 0)
+        return 1;
+    return (fstat(STDIN_FILENO, &other) == 0 && same_file(&error, &other)) ||
+           (fstat(STDOUT_FILENO, &other) == 0 && same_file(&error, &other));
+}
+
+// Says once that the log lost a line and why. A board that has closed its end of standard
+// error must not end the session with SIGPIPE, so the signal is ignored for the write.
+static void log_failed(const char *why) {
+    if (log_failure_said)
+        return;
+    log_failure_said = 1;
+    if (stderr_is_callers_line())
+        return;
+    char text[sizeof log_path + 256];
+    int length = std::snprintf(text, sizeof text,
+                               "%s: cannot write the door log %s: %s; "
+                               "the game goes on without it\n",
+                               program_invocation_short_name, log_path, why);
+    if (length <= 0)
+        return;
+    if ((size_t)length >= sizeof text)
+        length = (int)sizeof text - 1;
+    struct sigaction ignore, before;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+    ssize_t written = write(STDERR_FILENO, text, (size_t)length);
+    (void)written;   // nowhere further to say it
+    sigaction(SIGPIPE, &before, nullptr);
+}
+
+// What a path that is no plain file is, for the line on standard error.
+static const char *kind_of(const struct stat *status) {
+    if (S_ISLNK(status->st_mode))
+        return "it is a symbolic link";
+    if (S_ISDIR(status->st_mode))
+        return "it is a directory";
+    if (S_ISFIFO(status->st_mode))
+        return "it is a named pipe";
+    if (S_ISCHR(status->st_mode) || S_ISBLK(status->st_mode))
+        return "it is a device";
+    return "it is not a plain file";
+}
+
+static const char GAME_FILE[] = "it is one of the game's files";
+
+// Opens the log for one line: a plain file, never through a symbolic link, never one of the
+// game's other files, never waiting in open(). A game file is recognised before it is opened:
+// closing a descriptor of a file drops every fcntl lock this process holds on it, such as
+// the data lock during a save. Returns the descriptor, or -1 with the reason in *why.
+static int log_open_file(const char **why) {
+    struct stat status;
+    if (lstat(log_path, &status) == 0) {
+        if (!S_ISREG(status.st_mode)) {
+            *why = kind_of(&status);
+            return -1;
+        }
+        if (game_file_is(&status, GAME_FILES_BUT_DOOR_LOG, nullptr)) {
+            *why = GAME_FILE;
+            return -1;
+        }
+    } else if (game_file_named(log_path, GAME_FILES_BUT_DOOR_LOG, nullptr)) {
+        *why = GAME_FILE;
+        return -1;
+    }
+    int fd = open(log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                  0600);
+    if (fd < 0) {
+        *why = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+        return -1;
+    }
+    // Something put in the path's place since the look above is looked at again.
+    if (!file_plain_descriptor(fd) || fstat(fd, &status) != 0) {
+        *why = "it is not a plain file";
+        close(fd);
+        return -1;
+    }
+    if (game_file_is(&status, GAME_FILES_BUT_DOOR_LOG, nullptr)) {
+        *why = GAME_FILE;
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // The file behind fd has no room for `length` more bytes: renames it to "<path>.1" unless
-// another node has done so already, and returns a descriptor of the file now at the path.
-// The lock on the old file makes the check and the rename one step among nodes; it goes
-// with the close.
-static int log_rotate(int fd, size_t length) {
+// another node has done so already, and returns a descriptor of the file now at the path
+// (opened as every line's), or -1 with the reason in *why. The lock on the old file makes
+// the check and the rename one step among nodes; it goes with the close. The rename moves a
+// name and writes no file: whatever "<path>.1" was before, a link to a game file included,
+// only that name is replaced.
+static int log_rotate(int fd, size_t length, const char **why) {
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     if (fcntl(fd, F_SETLKW, &lock) == 0) {
         struct stat held, named;
-        if (fstat(fd, &held) == 0 && stat(log_path, &named) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
-            held.st_size + (off_t)length > log_limit) {
-            char old[sizeof log_path + 2];
-            std::snprintf(old, sizeof old, "%s.1", log_path);
-            rename(log_path, old);
-        }
+        if (fstat(fd, &held) == 0 && lstat(log_path, &named) == 0 && same_file(&held, &named) &&
+            held.st_size + (off_t)length > log_limit)
+            rename(log_path, log_older);
     }
     close(fd);
-    return log_open_file();
+    return log_open_file(why);
+}
+
+// The length bytes of text as UTF-8 from code page 437 into out (room bytes at most),
+// control characters (a NUL too) as blanks; a character that does not fit whole ends it.
+// Returns the bytes written.
+static size_t log_text_utf8(const char *text, size_t length, char *out, size_t room) {
+    size_t used = 0;
+    for (size_t i = 0; i < length; i++) {
+        unsigned char c = (unsigned char)text[i];
+        unsigned char bytes[3];
+        size_t n = 1;
+        if (c < 32 || c == 127)
+            bytes[0] = ' ';
+        else
+            n = cp437_to_utf8(c, bytes);
+        if (used + n > room)
+            break;
+        std::memcpy(out + used, bytes, n);
+        used += n;
+    }
+    return used;
 }
 
 void door_log(const char *format, ...) {
@@ -64,29 +190,30 @@ void door_log(const char *format, ...) {
     head += (size_t)std::snprintf(line + head, sizeof line - head, " node %d pid %ld ", log_node,
                                   (long)getpid());
 
+    char text[DOOR_LOG_LINE_MAX];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(line + head, sizeof line - head - 1, format, args);
+    int n = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    size_t length = head + (n < 0 ? 0 : (size_t)n);
-    if (length > sizeof line - 2)
-        length = sizeof line - 2;   // cut: room for the line end
-    for (size_t i = head; i < length; i++)
-        if ((unsigned char)line[i] < 32 || line[i] == 127)
-            line[i] = ' ';
+    size_t given = n < 0 ? 0 : (size_t)n < sizeof text ? (size_t)n : sizeof text - 1;
+    size_t length = head + log_text_utf8(text, given, line + head, sizeof line - 2 - head);
     while (length > head && line[length - 1] == ' ')
         length--;
     line[length++] = '\n';
 
-    int fd = log_open_file();
-    if (fd < 0)
-        return;
+    const char *why = "";
+    int fd = log_open_file(&why);
     struct stat st;
-    if (fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size + (off_t)length > log_limit)
-        fd = log_rotate(fd, length);
-    if (fd < 0)
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size + (off_t)length > log_limit)
+        fd = log_rotate(fd, length, &why);
+    if (fd < 0) {
+        log_failed(why);
         return;
+    }
     ssize_t written = write(fd, line, length);
-    (void)written;   // nothing to do about a full disk here
+    if (written < 0)
+        log_failed(std::strerror(errno));
+    else if ((size_t)written < length)
+        log_failed("a line could be written only in part");
     close(fd);
 }

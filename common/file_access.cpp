@@ -85,11 +85,10 @@ static int still_named(int fd, const char *path) {
            held.st_ino == named.st_ino;
 }
 
-// Whether the descriptor is a plain file, and then made blocking again. The open itself is
-// non-blocking: a named pipe in a game file's place would otherwise wait in open() for a
-// writer or a reader that never comes, and signals do not end that wait. A pipe, a device or
-// a directory is no game file, so it counts as unreadable.
-static int plain_file(int fd) {
+// The open itself is non-blocking: a named pipe in a game file's place would otherwise wait
+// in open() for a writer or a reader that never comes, and signals do not end that wait. A
+// pipe, a device or a directory is no game file, so it counts as unreadable.
+int file_plain_descriptor(int fd) {
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return 0;
@@ -108,7 +107,7 @@ static int open_attempt(const FileHandle *handle, int flags, int mode, int *erro
             last_not_plain = 1;
         return -1;
     }
-    if (!plain_file(fd)) {
+    if (!file_plain_descriptor(fd)) {
         last_not_plain = 1;
         close(fd);
         *error = EINVAL;   // unreadable: tried again like a refused file, then busy

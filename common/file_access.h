@@ -66,6 +66,11 @@ int file_open_found_no_plain_file();
 // only: the game never sets it.
 void file_open_set_hook_for_test(void (*hook)(const char *path));
 
+// 1 when fd, opened with O_NONBLOCK so that a named pipe never waits in open(), is a plain
+// file; it is then made blocking again. 0 for a directory, a pipe, a device or a socket (the
+// descriptor is left open for the caller to close).
+int file_plain_descriptor(int fd);
+
 // Closes the stream (flushing it) and the descriptor, releasing the locks. Does nothing on a
 // handle whose state is 0.
 void file_close(FileHandle *handle);

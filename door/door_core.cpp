@@ -8,8 +8,8 @@
 #include <climits>
 #include <ctime>
 
+#include "common/cp437_utf8.h"
 #include "door/charset_probe.h"
-#include "door/cp437_utf8.h"
 #include "door/opendoor.h"
 
 DoorSession door;

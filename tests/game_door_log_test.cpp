@@ -220,4 +220,19 @@ TEST_F(GameDoorLog, TwoNodesAtOnceNeverMixTheirLines) {
     EXPECT_EQ(16u, lines.size()) << log();
 }
 
+// A caller's name in code page 437 reaches the log as UTF-8: 0x9B ("\xa2" there) is the 8-bit
+// escape introducer to a sysop's terminal, and "cat market.log" must never clear his screen.
+TEST_F(GameDoorLog, ANameIsLoggedAsUtf8AndNoControlByteReachesTheFile) {
+    Play p(game::remote_options(dir_, "J\x94rg \x9b" "2J"));
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(p.await("Press [ENTER] to continue..."));
+    p.session().hang_up();
+    p.wait_for_exit(12000);
+    std::string log = this->log();
+    EXPECT_EQ("player name: \"J\u00f6rg \u00a2" "2J\" (the drop file's name)",
+              game::log_text_starting(log, "player name: "))
+        << log;
+    EXPECT_EQ(std::string::npos, log.find('\x9b'));
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/door_log.h"
 #include "door/opendoor.h"
 #include "market/session/session_end.h"
 #include "market/session/session_test_support.h"
@@ -27,6 +28,7 @@ TEST(BulletinTarget, GameFilesAreComparedAsFilesNotAsNames) {
     ASSERT_EQ(0, symlink("market.jnl", "dangling.bul"));
     ASSERT_EQ(0, symlink("..", "sub/up"));
     snprintf(od_control.page_log_path, sizeof od_control.page_log_path, "%s", "page.log");
+    door_log_open("sub/door.log", 1);   // --log sub/door.log
     const struct { const char *path; int allowed; } cases[] = {
         {"market.bul", 1},            // the usual name, not there yet
         {"sub/market.dat", 1},        // another directory's file of that name
@@ -46,9 +48,14 @@ TEST(BulletinTarget, GameFilesAreComparedAsFilesNotAsNames) {
         {"market.log", 0},
         {"market.dat.Ab12Cd", 0},     // a market save in progress
         {"page.log", 0},
+        {"market.use", 0},            // held by every session
+        {"sub/door.log", 0},          // the door log where --log put it
+        {"sub/up/sub/door.log.1", 0},
+        {"sub/market.log", 1},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.allowed, bulletin_target_allowed(c.path)) << c.path;
+    door_log_close();
     od_control.page_log_path[0] = '\0';
 }
 

@@ -355,7 +355,9 @@ int BbsSession::start() {
         }
         dup2(in_fd, 0);
         dup2(out_fd, 1);
-        dup2(child_err, 2);
+        dup2(options_.stderr_on_terminal && options_.transport != Transport::TELNET ? out_fd
+                                                                                    : child_err,
+             2);
         if (server_fd >= 0) {
             int flags = fcntl(server_fd, F_GETFD);
             fcntl(server_fd, F_SETFD, flags & ~FD_CLOEXEC);

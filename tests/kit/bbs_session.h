@@ -29,6 +29,7 @@
 //   SOCKETS stdin and stdout each on a stream socket pair of its own, as a board that runs
 //           its doors' standard input and output through sockets; stderr captured apart.
 //           DOOR32.SYS (door32_from_transport) then says socket 0.
+//   (PTY and PIPES with stderr_on_terminal: stderr goes where stdout goes, to the screen.)
 // Command lines:
 //   BOARD   PROGRAM NODE DIR [HANDLE] [args...]: HANDLE is the socket's number over TELNET
 //           and left out otherwise, unless handle_arg gives a text to pass instead; args
@@ -118,6 +119,8 @@ struct SessionOptions {
     bool answer_telnet = true;            // answer the program's telnet negotiation
     Enter enter = Enter::CR;              // what send_enter sends
     bool pty_raw = false;                 // PTY: start the terminal raw instead of cooked
+    bool stderr_on_terminal = false;      // PTY, PIPES: stderr is the program's stdout too, as
+                                          // a board's forkpty leaves all three on the pty
 };
 
 class BbsSession {

@@ -1,4 +1,4 @@
-#include "door/cp437_utf8.h"
+#include "common/cp437_utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-// Code page 437 to UTF-8, for a sysop console whose locale is UTF-8.
+// Code page 437 to UTF-8: for a UTF-8 connection or console, the sysop tool's output and the
+// door log.
 //
 // The game draws with code page 437 bytes: the line characters 128-255, and the low bytes
 // 0x04 (diamond) and 0x10 (right-pointing triangle) as markers. A UTF-8 terminal shows
