@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "common/data_fault.h"
 #include "common/journal.h"
 #include "common/wait_clock.h"
 
@@ -105,8 +106,11 @@ int lock_wait_both(int fd, int exclusive, long long deadline_ms) {
     if (rc != 0)
         return rc;
     rc = wait_for(fd, exclusive, true, deadline_ms);
-    if (rc != 0)
+    if (rc != 0) {
+        int error = errno;   // why, for the caller
         flock(fd, LOCK_UN);
+        errno = error;
+    }
     return rc;
 }
 
@@ -125,10 +129,14 @@ static int open_lock_file() {
 
 static int take_once(DataLock *lock, int mode, long long deadline) {
     int fd = open_lock_file();
-    if (fd < 0)
+    if (fd < 0) {
+        data_fault_note(LOCK_FILE, errno);
         return DATA_LOCK_FAILED;
+    }
     int rc = lock_wait_both(fd, mode == DATA_EXCLUSIVE, deadline);
     if (rc != 0) {
+        if (rc == -2)
+            data_fault_note(LOCK_FILE, errno);
         close(fd);
         return rc == -1 ? DATA_LOCK_TIMEOUT : DATA_LOCK_FAILED;
     }
@@ -139,6 +147,7 @@ static int take_once(DataLock *lock, int mode, long long deadline) {
 
 int data_lock_take(DataLock *lock, int mode, int wait_ms) {
     data_lock_release(lock);
+    data_fault_clear();
     long long deadline = wait_clock_ms() + (wait_ms > 0 ? wait_ms : 0);
     for (;;) {
         int rc = take_once(lock, mode, deadline);

@@ -23,6 +23,8 @@ enum DataLockResult {
     DATA_LOCK_FAILED  = -2,   // market.lck could not be opened or locked at all
     DATA_LOCK_JOURNAL = -3,   // held, but an unfinished change could not be finished
 };
+// On DATA_LOCK_FAILED and DATA_LOCK_JOURNAL the file at fault and the reason are noted
+// (data_fault.h).
 
 constexpr int DATA_LOCK_START_WAIT_MS = 5000;    // start-up: the caller is waiting
 constexpr int DATA_LOCK_SAVE_WAIT_MS  = 30000;   // saves: giving up would lose the caller's data

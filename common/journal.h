@@ -58,7 +58,8 @@ enum JournalResult {
                                // stays, and the next copy to take the lock finishes it
 };
 
-// Makes the change in the working directory. Returns a JournalResult.
+// Makes the change in the working directory. Returns a JournalResult; when it is not
+// JOURNAL_DONE, the file at fault and the reason are noted (data_fault.h).
 int journal_commit(const JournalChange *change);
 
 // 1 when market.jnl holds a change (it may be unfinished), else 0. An empty journal keeps its
@@ -77,7 +78,8 @@ enum JournalState {
 int journal_state();
 
 // Applies a whole journal left behind, or throws away one that is not whole, and empties
-// it. 0 when nothing is left to do, -1 when applying failed (the journal stays).
+// it. 0 when nothing is left to do, -1 when applying failed (the journal stays; the file at
+// fault and the reason are noted, data_fault.h).
 int journal_finish();
 
 // The checksum of the journal (64-bit FNV-1a), for tests of damaged journals.

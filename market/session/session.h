@@ -65,6 +65,12 @@ int report_error(int show, const char *format, ...) __attribute__((format(printf
 // for the session end, which must not hold up a caller who has hung up. Returns 0.
 int log_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// Logs why the last change of the shared data failed when the fault lies with the lock file
+// or the journal, naming the file and the reason: "Error - Can't use lock file (market.lck):
+// REASON.\n" or "Error - Can't use journal file (market.jnl): REASON.\n". Returns 1 when it
+// logged, 0 when no such fault is noted (a data file's own message then says what failed).
+int log_data_fault();
+
 // Compares two names ignoring case and trailing blanks.
 int names_equal(const char *a, const char *b);
 

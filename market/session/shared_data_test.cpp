@@ -276,7 +276,7 @@ TEST_F(SharedData, ARecordSavedWithATradeStandsOnItsOwnShouldTheSessionNeverEnd)
 namespace {
 
 // A full disk at the session end (played by a file-size limit in a child): both files as
-// they were, the failure logged.
+// they were, the failure logged with its cause.
 TEST_F(SharedData, AFullDiskAtTheSessionEndLeavesBothFilesAndIsLogged) {
     write_players({make_player("AL", 1), make_player("CALLER", 3)});
     store_market(market);
@@ -301,8 +301,9 @@ TEST_F(SharedData, AFullDiskAtTheSessionEndLeavesBothFilesAndIsLogged) {
     EXPECT_EQ(players_before, read_whole_file("market.plr"));
     EXPECT_EQ(market_before, read_whole_file("market.dat"));
     std::string log = read_whole_file("market.err");
-    EXPECT_NE(std::string::npos, log.find("Can't save market info file (market.dat)"));
-    EXPECT_NE(std::string::npos, log.find("Can't save player file (market.plr)"));
+    // the journal, written before either file is touched, is what the limit stopped
+    EXPECT_NE(std::string::npos,
+              log.find("Error - Can't use journal file (market.jnl): File too large.\n")) << log;
 }
 
 }  // namespace
