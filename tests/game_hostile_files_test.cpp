@@ -135,6 +135,7 @@ TEST(GameFileSizeLimit, AFailedSaveIsLoggedAndTheSessionEndsNormally) {
     // buys 5 IGM common: a trade is saved at once, and one that cannot be saved is not made
     ASSERT_TRUE(p.to_buy_quantity(0, 1));
     p.type("5\r");
+    ASSERT_TRUE(p.await("Sorry, your transaction could not be saved and was not made!"));
     ASSERT_TRUE(p.await("Current cash: "));
     EXPECT_FALSE(p.screen().contains("Transaction complete..."));
     EXPECT_EQ("  Current cash: $1000", p.prompt_line());

@@ -389,5 +389,5 @@ int32_t shared_data_trade(int kind, int security, int company, int32_t quantity)
                     &player.cash, quantity);
         return quantity;
     }
-    return save(kind, security, company, &quantity) == 0 ? quantity : 0;
+    return save(kind, security, company, &quantity) == 0 ? quantity : SHARED_FAILED;
 }

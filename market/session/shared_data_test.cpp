@@ -190,7 +190,7 @@ TEST_F(SharedData, ATradeThatCannotBeSavedIsNotMade) {
     ASSERT_EQ(0, unlink("market.dat"));
     ASSERT_EQ(0, mkdir("market.dat", 0700));
     Market before = market;
-    EXPECT_EQ(0, shared_data_trade(TRADE_BUY, COMMON, 1, 3));
+    EXPECT_EQ(SHARED_FAILED, shared_data_trade(TRADE_BUY, COMMON, 1, 3));
     EXPECT_EQ(0, player.holdings[1].held[COMMON]);
     EXPECT_EQ(2000, player.cash);
     EXPECT_EQ(0, memcmp(&before, &market, sizeof market));
