@@ -1,6 +1,6 @@
 // The saves of a session's end when the files are not simply there for the taking: held for a
 // moment by another copy, held all through the start-up, or no longer writable; a trade that
-// cannot be saved.
+// cannot be saved; a caller who hangs up while a stuck copy holds market.lck.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -243,5 +243,92 @@ const UnsavedTrade UNSAVED_TRADES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, GameUnsavedTrade, ::testing::ValuesIn(UNSAVED_TRADES),
                          [](const ::testing::TestParamInfo<UnsavedTrade> &info) { return info.param.name; });
+
+// A copy stuck while it holds market.lck (both kinds, as the game takes it) keeps every save
+// waiting; a caller who hangs up meanwhile does not keep the node: the door gives the save up,
+// logs it and ends within seconds. Trades made before were saved when made. Another copy's
+// moment with the lock is still waited for.
+enum class Leaves { AFTER_QUITTING, DURING_A_TRADE };
+
+struct StuckLock {
+    const char *name;
+    Leaves leaves;
+    int held_ms;              // after the hang-up; -1 for ever
+    const char *door_logged;
+};
+
+void PrintTo(const StuckLock &c, std::ostream *out) { *out << c.name; }
+
+class GameStuckLock : public ::testing::TestWithParam<StuckLock> {};
+
+TEST_P(GameStuckLock, AHangUpEndsTheDoorWithinSeconds) {
+    const StuckLock &c = GetParam();
+    GameDir dir;
+    Market image = game::built_in_market(game::today_text());
+    ASSERT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
+    ASSERT_EQ(0, game::write_players_file(dir.file("market.plr"),
+                                          {game::player_record("HANGS UP", image, 1000)}));
+    Play p(game::remote_options(dir, "Hangs Up"));
+    ASSERT_TRUE(p.known_to_main_menu());
+    // buys 3 LST common (3 x 75), saved at once
+    ASSERT_TRUE(p.to_buy_quantity(1, 1));
+    p.type("3\r");
+    ASSERT_TRUE(p.answer("Press [ENTER] to continue...", "\r"));
+    ASSERT_TRUE(p.await("Current cash: "));
+
+    if (c.leaves == Leaves::AFTER_QUITTING) {
+        p.choose(6);
+        ASSERT_TRUE(p.await("MAIN COMMAND MENU"));
+        p.choose(6);
+        ASSERT_TRUE(p.await("Sure you want to quit (Y/[N]): "));
+    } else {
+        // at the trading menu still: buys 2 more
+        p.choose(0);
+        ASSERT_TRUE(p.await("Select a company..."));
+        p.choose(1);
+        ASSERT_TRUE(p.await("Select a stock type..."));
+        p.choose(1);
+        ASSERT_TRUE(p.await("]): "));
+    }
+    FileLock stuck(dir.file("market.lck"));
+    ASSERT_TRUE(stuck.held());
+    p.type(c.leaves == Leaves::AFTER_QUITTING ? "Y\r" : "2\r");
+    p.session().pause(300);   // the save is waiting for the lock
+    p.session().hang_up();
+    if (c.held_ms >= 0) {
+        p.session().pause(c.held_ms);
+        stuck.release();
+    }
+    int status = p.wait_for_exit(40000);
+    long took_us = p.session().hangup_to_exit_us();
+    std::printf("[ figures  ] %s: hang-up to exit behind market.lck held %d ms: %ld us\n", c.name,
+                c.held_ms, took_us);
+    EXPECT_EQ(0, status) << p.diagnosis();
+    EXPECT_GE(took_us, 0);
+    EXPECT_LT(took_us, 5000000L);
+    stuck.release();
+
+    Player after = game::find_player(game::read_players_file(dir.file("market.plr")), "HANGS UP");
+    EXPECT_EQ(1000 - 3 * 75, after.cash);
+    EXPECT_EQ(3, after.holdings[1].held[COMMON]);
+    EXPECT_EQ(c.held_ms < 0 ? 0 : 1, after.calls_today);   // booked only when saved
+    std::string log = dir.read("market.err");
+    EXPECT_EQ(c.held_ms < 0, log.find("Error - Can't save player file (market.plr).\n") != std::string::npos)
+        << log;
+    std::string door_log = dir.read("market.log");
+    EXPECT_NE(std::string::npos, door_log.find(c.door_logged)) << door_log;
+}
+
+const StuckLock STUCK_LOCKS[] = {
+    {"AfterQuitting", Leaves::AFTER_QUITTING, -1,
+     "save (session end): FAILED: the caller hung up while market.lck was held"},
+    {"DuringATrade", Leaves::DURING_A_TRADE, -1,
+     "save (trade): FAILED: the caller hung up while market.lck was held"},
+    {"AfterQuittingWhileAnotherCopySaves", Leaves::AFTER_QUITTING, 500,
+     "save (session end): market.dat and market.plr saved"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Callers, GameStuckLock, ::testing::ValuesIn(STUCK_LOCKS),
+                         [](const ::testing::TestParamInfo<StuckLock> &info) { return info.param.name; });
 
 }  // namespace

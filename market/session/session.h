@@ -22,6 +22,10 @@ extern int     player_loaded;                    // 1 once the caller's record w
 // 1 when the door library reports a remote caller, 0 at the local console.
 int is_remote();
 
+// 1 once the caller has hung up (the door library's carrier is gone). The waits for the
+// shared data's lock give up then: nobody is left to wait for.
+int caller_hung_up();
+
 // Notes the session start and switches carrier checks off until the door start.
 void note_session_start();
 

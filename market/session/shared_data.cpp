@@ -346,7 +346,9 @@ static const char *saved_parts() {
 static void log_save_failed(const char *what, int taken) {
     DataFault fault = data_fault_last();
     if (taken == DATA_LOCK_TIMEOUT)
-        door_log("save (%s): FAILED: the lock was held past the deadline", what);
+        door_log("save (%s): FAILED: %s", what,
+                 caller_hung_up() ? "the caller hung up while market.lck was held"
+                                  : "the lock was held past the deadline");
     else if (fault.file != nullptr)
         door_log("save (%s): FAILED: %s: %s", what, fault.file, data_fault_reason(fault));
     else

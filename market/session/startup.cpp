@@ -35,6 +35,10 @@ int is_remote() {
     return od_control.remote != 0;
 }
 
+int caller_hung_up() {
+    return !od_carrier();
+}
+
 int parse_node_number(const char *text) {
     if (text == nullptr)
         return 0;
@@ -67,6 +71,7 @@ void door_start_session(int argc, char **argv) {
     }
     copy_caller_name();
     log_door_started();
+    data_lock_give_up_when(caller_hung_up);
 }
 
 // The market cannot be had, and the caller is sent away: Error [41], unless the lock file or
