@@ -137,7 +137,7 @@ void load_market() {
             door_log("daily step: %s", outcomes[step]);
         else
             door_log("daily step: FAILED (%d): neither file changed", step);
-        if (step == DAILY_NOT_SAVED)
+        if (step == DAILY_NOT_SAVED && !log_data_fault())
             log_error("Error - Can't save market info file (market.dat).\n");
         if (step == DAILY_PLAYERS_NOT_SAVED)
             log_error("Error - Can't save player file (market.plr).\n");
