@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "common/data_fault.h"
 #include "common/journal.h"
 #include "common/wait_clock.h"
 
@@ -19,6 +20,26 @@ static const char LOCK_FILE[] = "market.lck";
 static const int DEADLINE_REPEAT_MS = 20;
 
 static void on_deadline(int) {}
+
+static int (*give_up_check)() = nullptr;
+static long long given_up_at = -1;   // wait_clock_ms when the check first answered non-zero
+
+void data_lock_give_up_when(int (*give_up)()) {
+    give_up_check = give_up;
+    given_up_at = -1;
+}
+
+// The deadline in force: the one given, or, once the give-up check has answered, the end of
+// the grace after that moment when it comes first.
+static long long deadline_now(long long deadline_ms, bool may_give_up) {
+    if (!may_give_up || give_up_check == nullptr)
+        return deadline_ms;
+    if (given_up_at < 0 && give_up_check() != 0)
+        given_up_at = wait_clock_ms();
+    if (given_up_at >= 0 && given_up_at + DATA_LOCK_GIVE_UP_GRACE_MS < deadline_ms)
+        return given_up_at + DATA_LOCK_GIVE_UP_GRACE_MS;
+    return deadline_ms;
+}
 
 struct DeadlineTimer {
     struct sigaction previous;
@@ -59,10 +80,14 @@ static bool unsupported(int error) {
 }
 
 // One blocking lock call, repeated after interruptions until it succeeds or the deadline
-// passes. 0 held (or not offered), -1 deadline, -2 failure.
-static int wait_for(int fd, int exclusive, bool record, long long deadline_ms) {
+// passes. 0 held (or not offered), -1 deadline, -2 failure. With may_give_up and a give-up
+// check set, the wait is cut into slices, and between them the check is asked.
+static int wait_for(int fd, int exclusive, bool record, long long deadline_ms, bool may_give_up) {
     for (;;) {
-        long long left = deadline_ms - wait_clock_ms();
+        long long left = deadline_now(deadline_ms, may_give_up) - wait_clock_ms();
+        if (may_give_up && give_up_check != nullptr && given_up_at < 0 &&
+            left > DATA_LOCK_GIVE_UP_POLL_MS)
+            left = DATA_LOCK_GIVE_UP_POLL_MS;
         // Try without waiting first: most locks are free, and no timer is needed then.
         int rc;
         if (record) {
@@ -95,19 +120,27 @@ static int wait_for(int fd, int exclusive, bool record, long long deadline_ms) {
             return 0;
         if (errno != EINTR && errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK)
             return -2;
-        if (wait_clock_ms() >= deadline_ms)
+        if (wait_clock_ms() >= deadline_now(deadline_ms, may_give_up))
             return -1;
     }
 }
 
-int lock_wait_both(int fd, int exclusive, long long deadline_ms) {
-    int rc = wait_for(fd, exclusive, false, deadline_ms);
+// Both kinds, flock first (see lock_wait_both). On -2 errno tells why.
+static int wait_both(int fd, int exclusive, long long deadline_ms, bool may_give_up) {
+    int rc = wait_for(fd, exclusive, false, deadline_ms, may_give_up);
     if (rc != 0)
         return rc;
-    rc = wait_for(fd, exclusive, true, deadline_ms);
-    if (rc != 0)
+    rc = wait_for(fd, exclusive, true, deadline_ms, may_give_up);
+    if (rc != 0) {
+        int error = errno;
         flock(fd, LOCK_UN);
+        errno = error;
+    }
     return rc;
+}
+
+int lock_wait_both(int fd, int exclusive, long long deadline_ms) {
+    return wait_both(fd, exclusive, deadline_ms, false);
 }
 
 void data_lock_init(DataLock *lock) {
@@ -125,10 +158,14 @@ static int open_lock_file() {
 
 static int take_once(DataLock *lock, int mode, long long deadline) {
     int fd = open_lock_file();
-    if (fd < 0)
+    if (fd < 0) {
+        data_fault_note(LOCK_FILE, errno);
         return DATA_LOCK_FAILED;
-    int rc = lock_wait_both(fd, mode == DATA_EXCLUSIVE, deadline);
+    }
+    int rc = wait_both(fd, mode == DATA_EXCLUSIVE, deadline, true);
     if (rc != 0) {
+        if (rc == -2)
+            data_fault_note(LOCK_FILE, errno);
         close(fd);
         return rc == -1 ? DATA_LOCK_TIMEOUT : DATA_LOCK_FAILED;
     }
@@ -139,6 +176,7 @@ static int take_once(DataLock *lock, int mode, long long deadline) {
 
 int data_lock_take(DataLock *lock, int mode, int wait_ms) {
     data_lock_release(lock);
+    data_fault_clear();
     long long deadline = wait_clock_ms() + (wait_ms > 0 ? wait_ms : 0);
     for (;;) {
         int rc = take_once(lock, mode, deadline);

@@ -19,13 +19,18 @@ enum DataLockMode {
 
 enum DataLockResult {
     DATA_LOCK_OK      =  0,
-    DATA_LOCK_TIMEOUT = -1,   // another copy held it past the deadline
+    DATA_LOCK_TIMEOUT = -1,   // another copy held it past the deadline (perhaps cut short
+                              // by the give-up check)
     DATA_LOCK_FAILED  = -2,   // market.lck could not be opened or locked at all
     DATA_LOCK_JOURNAL = -3,   // held, but an unfinished change could not be finished
 };
+// On DATA_LOCK_FAILED and DATA_LOCK_JOURNAL the file at fault and the reason are noted
+// (data_fault.h).
 
 constexpr int DATA_LOCK_START_WAIT_MS = 5000;    // start-up: the caller is waiting
 constexpr int DATA_LOCK_SAVE_WAIT_MS  = 30000;   // saves: giving up would lose the caller's data
+constexpr int DATA_LOCK_GIVE_UP_POLL_MS  = 200;   // see data_lock_give_up_when
+constexpr int DATA_LOCK_GIVE_UP_GRACE_MS = 2000;
 
 struct DataLock {
     int fd;     // market.lck while held, -1 otherwise
@@ -43,6 +48,14 @@ int data_lock_take(DataLock *lock, int mode, int wait_ms);
 
 // Lets go of the lock (nothing when none is held).
 void data_lock_release(DataLock *lock);
+
+// Sets the check a wait in data_lock_take asks every DATA_LOCK_GIVE_UP_POLL_MS. Once it has
+// answered non-zero, every wait for market.lck ends at the latest DATA_LOCK_GIVE_UP_GRACE_MS
+// after that moment (DATA_LOCK_TIMEOUT), and later takes try only without waiting. The game
+// answers whether its caller has hung up: nobody is left to wait for the save, and the node
+// must be free for the next caller; the grace still rides out another copy's moment with
+// the lock. Null: no check (the waits run to their deadlines).
+void data_lock_give_up_when(int (*give_up)());
 
 // The whole-file flock and fcntl lock on a descriptor, shared or exclusive, waiting until the
 // deadline (wait_clock_ms) passes. 0 when both are held (a kind the file system does not offer

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/data_fault.h"
 #include "common/data_lock.h"
 #include "common/door_log.h"
 #include "common/fd_io.h"
@@ -223,13 +224,17 @@ static int file_for(OpenFiles *files, int file) {
             fd = open_data(file, 1);
             files->created = 1;
         }
+        if (fd < 0)
+            data_fault_note(path_of(file), errno);
         struct stat status;
         if (fd >= 0 && (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+            data_fault_note(path_of(file), 0);
             close(fd);
             fd = -1;
         }
         if (fd >= 0 && file == JOURNAL_MARKET &&
             lock_wait_both(fd, 1, wait_clock_ms() + DATA_LOCK_SAVE_WAIT_MS) != 0) {
+            data_fault_note(path_of(file), EWOULDBLOCK);
             close(fd);
             fd = -1;
         }
@@ -249,8 +254,10 @@ static int apply_writes(const JournalChange *change, OpenFiles *files, int *touc
         if (fd < 0)
             return -1;
         *touched = i + 1;
-        if (fd_write_at(fd, w->after, w->length, w->offset) != 0)
+        if (fd_write_at(fd, w->after, w->length, w->offset) != 0) {
+            data_fault_note(path_of(w->file), errno);
             return -1;
+        }
         reached(2);
     }
     return 0;
@@ -259,8 +266,10 @@ static int apply_writes(const JournalChange *change, OpenFiles *files, int *touc
 static int flush_files(OpenFiles *files) {
     int rc = 0;
     for (int i = 1; i < 3; i++)
-        if (files->fd[i] >= 0 && fdatasync(files->fd[i]) != 0)
+        if (files->fd[i] >= 0 && fdatasync(files->fd[i]) != 0) {
+            data_fault_note(path_of(i), errno);
             rc = -1;
+        }
     if (files->created)
         sync_directory();
     return rc;
@@ -305,8 +314,10 @@ static int rename_rewrite(int64_t size, int redo) {
         return redo && errno == ENOENT ? 0 : -1;
     if (!S_ISREG(status.st_mode) || status.st_size != size)
         return redo ? 0 : -1;
-    if (rename(REWRITE_PATH, PLAYERS_PATH) != 0)
+    if (rename(REWRITE_PATH, PLAYERS_PATH) != 0) {
+        data_fault_note(REWRITE_PATH, errno);
         return -1;
+    }
     sync_directory();
     return 0;
 }
@@ -343,6 +354,7 @@ static int regular(int fd) {
 }
 
 int journal_commit(const JournalChange *change) {
+    data_fault_clear();
     int64_t size = encode(change, journal_bytes);
     if (size < 0)
         return JOURNAL_NOT_MADE;
@@ -350,13 +362,17 @@ int journal_commit(const JournalChange *change) {
         return JOURNAL_NOT_MADE;   // the next copy would refuse to finish it
     int created = 0;
     int journal = open_journal(&created);
-    if (journal < 0)
+    if (journal < 0) {
+        data_fault_note(JOURNAL_PATH, errno);
         return JOURNAL_NOT_MADE;
+    }
     // Written over the last one in place: the file keeps its blocks, so no allocation has to
     // reach the disk with the flush. Bytes of a longer earlier journal after this one's end
     // are no part of it.
     if (!regular(journal) || fd_write_at(journal, journal_bytes, size, 0) != 0 ||
         fdatasync(journal) != 0) {
+        int error = errno;
+        data_fault_note(JOURNAL_PATH, regular(journal) ? error : 0);
         mark_empty(journal);
         close(journal);
         return JOURNAL_NOT_MADE;
@@ -467,13 +483,18 @@ int journal_state() {
 int journal_finish() {
     int created = 0;
     struct stat named;
-    if (lstat(JOURNAL_PATH, &named) == 0 && !S_ISREG(named.st_mode))
+    if (lstat(JOURNAL_PATH, &named) == 0 && !S_ISREG(named.st_mode)) {
+        data_fault_note(JOURNAL_PATH, S_ISDIR(named.st_mode) ? EISDIR : 0);
         return -1;   // not ours to read or remove
+    }
     int journal = open_journal(&created);
-    if (journal < 0)
+    if (journal < 0) {
+        data_fault_note(JOURNAL_PATH, errno);
         return -1;
+    }
     struct stat status;
     if (fstat(journal, &status) != 0) {
+        data_fault_note(JOURNAL_PATH, errno);
         close(journal);
         return -1;
     }
@@ -485,6 +506,7 @@ int journal_finish() {
         log_misplaced(&change, misplaced);
     int rc = 0;
     if (state == JOURNAL_UNREADABLE) {
+        data_fault_note(JOURNAL_PATH, errno);
         rc = -1;
     } else if (state == JOURNAL_WHOLE) {
         OpenFiles files = {{-1, -1, -1}, 0};
@@ -498,8 +520,10 @@ int journal_finish() {
     // Not whole: the copy that wrote it was killed before it touched any file. Damaged
     // (writes where no change of the game writes): it was never the game's, and is not
     // applied in part either.
-    if (rc == 0 && state != JOURNAL_EMPTY && (mark_empty(journal) != 0 || fdatasync(journal) != 0))
+    if (rc == 0 && state != JOURNAL_EMPTY && (mark_empty(journal) != 0 || fdatasync(journal) != 0)) {
+        data_fault_note(JOURNAL_PATH, errno);
         rc = -1;
+    }
     close(journal);
     return rc;
 }

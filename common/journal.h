@@ -67,6 +67,7 @@ enum JournalResult {
 
 // Makes the change in the working directory. Returns a JournalResult; JOURNAL_NOT_MADE, with
 // nothing written, for a change that writes where no change of the game writes (see above).
+// When a file stopped the change, the file at fault and the reason are noted (data_fault.h).
 int journal_commit(const JournalChange *change);
 
 // 1 when market.jnl holds a change (it may be unfinished), else 0. An empty journal keeps its
@@ -88,7 +89,8 @@ int journal_state();
 
 // Applies a whole journal left behind, or throws away one that is not whole, and empties
 // it; a damaged one that is whole but for a write out of place is written to the door log as
-// it goes. 0 when nothing is left to do, -1 when applying failed (the journal stays).
+// it goes. 0 when nothing is left to do, -1 when applying failed (the journal stays; the file
+// at fault and the reason are noted, data_fault.h).
 int journal_finish();
 
 // The checksum of the journal (64-bit FNV-1a), for tests of damaged journals.

@@ -74,6 +74,8 @@ const OddFile ODD_FILES[] = {
      "Error [41] - Can't read market info file (market.dat)\n\n"},
     {"MarketDirectory", "market.dat", Odd::DIRECTORY, false, {}, 1,
      "Error [41] - Can't read market info file (market.dat)\n\n"},
+    {"LockFileDirectory", "market.lck", Odd::DIRECTORY, false, {}, 1,
+     "Error - Can't use lock file (market.lck): Is a directory.\n"},
     {"PlayersPipe", "market.plr", Odd::PIPE, false, {{"KIT TITLE SCREEN PLAIN", nullptr}}, 0,
      "Error - Can't read player file (market.plr).\n"},
     {"PlayersDirectory", "market.plr", Odd::DIRECTORY, false, {{"KIT TITLE SCREEN PLAIN", nullptr}},
@@ -133,6 +135,7 @@ TEST(GameFileSizeLimit, AFailedSaveIsLoggedAndTheSessionEndsNormally) {
     // buys 5 IGM common: a trade is saved at once, and one that cannot be saved is not made
     ASSERT_TRUE(p.to_buy_quantity(0, 1));
     p.type("5\r");
+    ASSERT_TRUE(p.await("Sorry, your transaction could not be saved and was not made!"));
     ASSERT_TRUE(p.await("Current cash: "));
     EXPECT_FALSE(p.screen().contains("Transaction complete..."));
     EXPECT_EQ("  Current cash: $1000", p.prompt_line());
@@ -143,7 +146,10 @@ TEST(GameFileSizeLimit, AFailedSaveIsLoggedAndTheSessionEndsNormally) {
     EXPECT_FALSE(p.session().exited_by_signal());
     EXPECT_EQ(market, dir.read("market.dat"));
     EXPECT_TRUE(save_leftovers(dir).empty());
-    EXPECT_NE(std::string::npos, dir.read("market.err").find("Can't save")) << dir.read("market.err");
+    // the limit stops the journal, written before either file is touched
+    EXPECT_NE(std::string::npos,
+              dir.read("market.err").find("Error - Can't use journal file (market.jnl): File too large.\n"))
+        << dir.read("market.err");
 }
 
 }  // namespace

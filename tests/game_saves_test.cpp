@@ -1,10 +1,16 @@
 // The saves of a session's end when the files are not simply there for the taking: held for a
-// moment by another copy, held all through the start-up, or no longer writable.
+// moment by another copy, held all through the start-up, or no longer writable; a trade that
+// cannot be saved; a caller who hangs up while a stuck copy holds market.lck.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -107,5 +113,222 @@ TEST_F(GameSaves, SavesThatFailAreLogged) {
     EXPECT_NE(std::string::npos, log.find("Error - Can't save market info file (market.dat).")) << log;
     EXPECT_NE(std::string::npos, log.find("Error - Can't save player file (market.plr).")) << log;
 }
+
+// A disk that is really full: a small tmpfs mounted over the game directory (before the game
+// starts in it), whose room a filler file takes up on demand. Without the right to mount, the
+// test that needs it is skipped.
+class FullDisk {
+public:
+    explicit FullDisk(const std::string &dir) : dir_(dir) {
+        std::vector<std::pair<std::string, std::string>> files;
+        DIR *d = opendir(dir.c_str());
+        if (d == nullptr)
+            return;
+        while (struct dirent *entry = readdir(d))
+            if (entry->d_type == DT_REG)
+                files.push_back({entry->d_name, kit::read_file(dir + "/" + entry->d_name)});
+        closedir(d);
+        if (mount("vtx-full", dir.c_str(), "tmpfs", 0, "size=512k,mode=0700") != 0)
+            return;
+        mounted_ = true;
+        for (const auto &f : files)
+            kit::write_file(dir + "/" + f.first, f.second);
+        // Each log gets its first page now: appends within it need no room, so the logs can
+        // still tell what the full disk refused.
+        for (const char *log : {"market.err", "market.log"})
+            kit::write_file(dir + "/" + log, kit::read_file(dir + "/" + log) + "\n");
+    }
+    ~FullDisk() {
+        if (mounted_)
+            umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    // Takes up every free block. True when the disk is full.
+    bool fill() {
+        int fd = open((dir_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (fd < 0)
+            return false;
+        static const char block[4096] = {};
+        while (write(fd, block, sizeof block) > 0) {
+        }
+        bool full = errno == ENOSPC;
+        close(fd);
+        return full;
+    }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+// A trade that cannot be saved is not made, and the caller is told so on the prompt line;
+// market.err names the file that stood in the way and why.
+enum class Fault { JOURNAL_DIRECTORY, LOCK_DIRECTORY, FULL_DISK };
+
+struct UnsavedTrade {
+    const char *name;
+    Fault fault;
+    const char *logged;       // in market.err
+    const char *door_logged;  // the door log's line for the trade
+};
+
+void PrintTo(const UnsavedTrade &c, std::ostream *out) { *out << c.name; }
+
+class GameUnsavedTrade : public ::testing::TestWithParam<UnsavedTrade> {};
+
+TEST_P(GameUnsavedTrade, IsRefusedOnThePromptLineAndItsCauseLogged) {
+    const UnsavedTrade &c = GetParam();
+    GameDir dir;
+    std::unique_ptr<FullDisk> disk;
+    if (c.fault == Fault::FULL_DISK) {
+        disk.reset(new FullDisk(dir.path()));
+        if (!disk->mounted())
+            GTEST_SKIP() << "no tmpfs may be mounted here";
+    }
+    Market image = game::built_in_market(game::today_text());
+    ASSERT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
+    ASSERT_EQ(0, game::write_players_file(dir.file("market.plr"),
+                                          {game::player_record("CANNOT SAVE", image, 1000)}));
+    std::string market = dir.read("market.dat");
+    std::string players = dir.read("market.plr");
+
+    Play p(game::remote_options(dir, "Cannot Save"));
+    ASSERT_TRUE(p.known_to_main_menu());
+    switch (c.fault) {
+    case Fault::JOURNAL_DIRECTORY:
+        unlink(dir.file("market.jnl").c_str());
+        ASSERT_EQ(0, mkdir(dir.file("market.jnl").c_str(), 0700));
+        break;
+    case Fault::LOCK_DIRECTORY:
+        ASSERT_EQ(0, unlink(dir.file("market.lck").c_str()));
+        ASSERT_EQ(0, mkdir(dir.file("market.lck").c_str(), 0700));
+        break;
+    case Fault::FULL_DISK:
+        ASSERT_TRUE(disk->fill());
+        break;
+    }
+
+    // buys 3 LST common
+    ASSERT_TRUE(p.to_buy_quantity(1, 1));
+    p.type("3\r");
+    ASSERT_TRUE(p.await("Sorry, your transaction could not be saved and was not made!", 40000));
+    EXPECT_EQ("  Sorry, your transaction could not be saved and was not made!", p.prompt_line());
+    ASSERT_TRUE(p.await("Current cash: ", 8000));
+    EXPECT_EQ("  Current cash: $1000", p.prompt_line());
+    EXPECT_FALSE(p.screen().contains("Transaction complete..."));
+    EXPECT_EQ(market, dir.read("market.dat"));
+    EXPECT_EQ(players, dir.read("market.plr"));
+
+    std::string log = dir.read("market.err");
+    EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
+    EXPECT_EQ(std::string::npos, log.find("Can't save market info file")) << log;
+    std::string door_log = dir.read("market.log");
+    EXPECT_NE(std::string::npos, door_log.find(c.door_logged)) << door_log;
+    EXPECT_EQ(std::string::npos, door_log.find("left unfinished")) << door_log;
+    p.session().hang_up();
+    EXPECT_EQ(0, p.wait_for_exit(40000)) << p.diagnosis();
+}
+
+const UnsavedTrade UNSAVED_TRADES[] = {
+    {"JournalIsADirectory", Fault::JOURNAL_DIRECTORY,
+     "Error - Can't use journal file (market.jnl): Is a directory.\n",
+     "save (trade): FAILED: market.jnl: Is a directory"},
+    {"LockFileIsADirectory", Fault::LOCK_DIRECTORY,
+     "Error - Can't use lock file (market.lck): Is a directory.\n",
+     "save (trade): FAILED: market.lck: Is a directory"},
+    {"DiskIsFull", Fault::FULL_DISK,
+     "Error - Can't use journal file (market.jnl): No space left on device.\n",
+     "save (trade): FAILED: market.jnl: No space left on device"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, GameUnsavedTrade, ::testing::ValuesIn(UNSAVED_TRADES),
+                         [](const ::testing::TestParamInfo<UnsavedTrade> &info) { return info.param.name; });
+
+// A copy stuck while it holds market.lck (both kinds, as the game takes it) keeps every save
+// waiting; a caller who hangs up meanwhile does not keep the node: the door gives the save up,
+// logs it and ends within seconds. Trades made before were saved when made. Another copy's
+// moment with the lock is still waited for.
+enum class Leaves { AFTER_QUITTING, DURING_A_TRADE };
+
+struct StuckLock {
+    const char *name;
+    Leaves leaves;
+    int held_ms;              // after the hang-up; -1 for ever
+    const char *door_logged;
+};
+
+void PrintTo(const StuckLock &c, std::ostream *out) { *out << c.name; }
+
+class GameStuckLock : public ::testing::TestWithParam<StuckLock> {};
+
+TEST_P(GameStuckLock, AHangUpEndsTheDoorWithinSeconds) {
+    const StuckLock &c = GetParam();
+    GameDir dir;
+    Market image = game::built_in_market(game::today_text());
+    ASSERT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
+    ASSERT_EQ(0, game::write_players_file(dir.file("market.plr"),
+                                          {game::player_record("HANGS UP", image, 1000)}));
+    Play p(game::remote_options(dir, "Hangs Up"));
+    ASSERT_TRUE(p.known_to_main_menu());
+    // buys 3 LST common (3 x 75), saved at once
+    ASSERT_TRUE(p.to_buy_quantity(1, 1));
+    p.type("3\r");
+    ASSERT_TRUE(p.answer("Press [ENTER] to continue...", "\r"));
+    ASSERT_TRUE(p.await("Current cash: "));
+
+    if (c.leaves == Leaves::AFTER_QUITTING) {
+        p.choose(6);
+        ASSERT_TRUE(p.await("MAIN COMMAND MENU"));
+        p.choose(6);
+        ASSERT_TRUE(p.await("Sure you want to quit (Y/[N]): "));
+    } else {
+        // at the trading menu still: buys 2 more
+        p.choose(0);
+        ASSERT_TRUE(p.await("Select a company..."));
+        p.choose(1);
+        ASSERT_TRUE(p.await("Select a stock type..."));
+        p.choose(1);
+        ASSERT_TRUE(p.await("]): "));
+    }
+    FileLock stuck(dir.file("market.lck"));
+    ASSERT_TRUE(stuck.held());
+    p.type(c.leaves == Leaves::AFTER_QUITTING ? "Y\r" : "2\r");
+    p.session().pause(300);   // the save is waiting for the lock
+    p.session().hang_up();
+    if (c.held_ms >= 0) {
+        p.session().pause(c.held_ms);
+        stuck.release();
+    }
+    int status = p.wait_for_exit(40000);
+    long took_us = p.session().hangup_to_exit_us();
+    std::printf("[ figures  ] %s: hang-up to exit behind market.lck held %d ms: %ld us\n", c.name,
+                c.held_ms, took_us);
+    EXPECT_EQ(0, status) << p.diagnosis();
+    EXPECT_GE(took_us, 0);
+    EXPECT_LT(took_us, 5000000L);
+    stuck.release();
+
+    Player after = game::find_player(game::read_players_file(dir.file("market.plr")), "HANGS UP");
+    EXPECT_EQ(1000 - 3 * 75, after.cash);
+    EXPECT_EQ(3, after.holdings[1].held[COMMON]);
+    EXPECT_EQ(c.held_ms < 0 ? 0 : 1, after.calls_today);   // booked only when saved
+    std::string log = dir.read("market.err");
+    EXPECT_EQ(c.held_ms < 0, log.find("Error - Can't save player file (market.plr).\n") != std::string::npos)
+        << log;
+    std::string door_log = dir.read("market.log");
+    EXPECT_NE(std::string::npos, door_log.find(c.door_logged)) << door_log;
+}
+
+const StuckLock STUCK_LOCKS[] = {
+    {"AfterQuitting", Leaves::AFTER_QUITTING, -1,
+     "save (session end): FAILED: the caller hung up while market.lck was held"},
+    {"DuringATrade", Leaves::DURING_A_TRADE, -1,
+     "save (trade): FAILED: the caller hung up while market.lck was held"},
+    {"AfterQuittingWhileAnotherCopySaves", Leaves::AFTER_QUITTING, 500,
+     "save (session end): market.dat and market.plr saved"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Callers, GameStuckLock, ::testing::ValuesIn(STUCK_LOCKS),
+                         [](const ::testing::TestParamInfo<StuckLock> &info) { return info.param.name; });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/data_fault.h"
 #include "common/door_log.h"
 #include "common/file_access.h"
 #include "market/session/patient_open.h"
@@ -58,4 +59,17 @@ int log_error(const char *format, ...) {
         message[0] = '\0';
     error_log_append(message);
     return 0;
+}
+
+int log_data_fault() {
+    DataFault fault = data_fault_last();
+    if (fault.file == nullptr)
+        return 0;
+    const char *kind = std::strcmp(fault.file, "market.lck") == 0   ? "lock"
+                       : std::strcmp(fault.file, "market.jnl") == 0 ? "journal"
+                                                                    : nullptr;
+    if (kind == nullptr)
+        return 0;
+    log_error("Error - Can't use %s file (%s): %s.\n", kind, fault.file, data_fault_reason(fault));
+    return 1;
 }

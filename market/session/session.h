@@ -22,6 +22,10 @@ extern int     player_loaded;                    // 1 once the caller's record w
 // 1 when the door library reports a remote caller, 0 at the local console.
 int is_remote();
 
+// 1 once the caller has hung up (the door library's carrier is gone). The waits for the
+// shared data's lock give up then: nobody is left to wait for.
+int caller_hung_up();
+
 // Notes the session start and switches carrier checks off until the door start.
 void note_session_start();
 
@@ -64,6 +68,12 @@ int report_error(int show, const char *format, ...) __attribute__((format(printf
 // Appends one entry to market.err as report_error does, but shows nothing and never pauses:
 // for the session end, which must not hold up a caller who has hung up. Returns 0.
 int log_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Logs why the last change of the shared data failed when the fault lies with the lock file
+// or the journal, naming the file and the reason: "Error - Can't use lock file (market.lck):
+// REASON.\n" or "Error - Can't use journal file (market.jnl): REASON.\n". Returns 1 when it
+// logged, 0 when no such fault is noted (a data file's own message then says what failed).
+int log_data_fault();
 
 // Compares two names ignoring case and trailing blanks.
 int names_equal(const char *a, const char *b);

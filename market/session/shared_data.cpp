@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/data_fault.h"
 #include "common/data_lock.h"
 #include "common/dates.h"
 #include "common/door_log.h"
@@ -323,7 +324,11 @@ static int save_locked(int trade_kind, int security, int company, int32_t *quant
     return 0;
 }
 
+// market.err: the file that stood in the way when it is market.lck or market.jnl (the data
+// files were never reached), else which of the data files were not saved.
 static void log_failure(int failed) {
+    if (log_data_fault())
+        return;
     if (failed & FAILED_MARKET)
         log_error("Error - Can't save market info file (market.dat).\n");
     if (failed & FAILED_PLAYER)
@@ -337,6 +342,19 @@ static const char *saved_parts() {
                                         : "market.plr";
 }
 
+// Why a save failed, for the door log.
+static void log_save_failed(const char *what, int taken) {
+    DataFault fault = data_fault_last();
+    if (taken == DATA_LOCK_TIMEOUT)
+        door_log("save (%s): FAILED: %s", what,
+                 caller_hung_up() ? "the caller hung up while market.lck was held"
+                                  : "the lock was held past the deadline");
+    else if (fault.file != nullptr)
+        door_log("save (%s): FAILED: %s: %s", what, fault.file, data_fault_reason(fault));
+    else
+        door_log("save (%s): FAILED", what);
+}
+
 static int save(int trade_kind, int security, int company, int32_t *quantity) {
     DataLock lock;
     data_lock_init(&lock);
@@ -348,14 +366,11 @@ static int save(int trade_kind, int security, int company, int32_t *quantity) {
         failed = save_locked(trade_kind, security, company, quantity);
     data_lock_release(&lock);
     const char *what = trade_kind >= 0 ? "trade" : "session end";
-    if (failed == 0)
+    if (failed == 0) {
         door_log("save (%s): %s saved", what, saved_parts());
-    else
-        door_log("save (%s): FAILED%s", what,
-                 taken == DATA_LOCK_TIMEOUT  ? ": the lock was held past the deadline"
-                 : taken == DATA_LOCK_JOURNAL ? ": a change left unfinished could not be finished"
-                 : taken != DATA_LOCK_OK      ? ": market.lck could not be locked"
-                                              : "");
+        return 0;
+    }
+    log_save_failed(what, taken);
     log_failure(failed);
     return failed;
 }
@@ -376,5 +391,5 @@ int32_t shared_data_trade(int kind, int security, int company, int32_t quantity)
                     &player.cash, quantity);
         return quantity;
     }
-    return save(kind, security, company, &quantity) == 0 ? quantity : 0;
+    return save(kind, security, company, &quantity) == 0 ? quantity : SHARED_FAILED;
 }

@@ -51,6 +51,7 @@ int shared_data_save();
 // One trade, checked again against the stored counts and saved at once with the caller's
 // record: the quantity is lowered to what the stored market still allows (to 0 when it allows
 // nothing). The trade is applied to the image and the record, last_traded stamped when at
-// least one unit moved. Returns the quantity traded; 0 and nothing changed when the save
-// failed (logged). Without a loaded market (nothing to save) the trade is applied as asked.
+// least one unit moved. Returns the quantity traded; SHARED_FAILED and nothing changed when
+// the save failed (logged). Without a loaded market (nothing to save) the trade is applied as
+// asked.
 int32_t shared_data_trade(int kind, int security, int company, int32_t quantity);

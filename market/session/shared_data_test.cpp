@@ -232,7 +232,7 @@ TEST_F(SharedData, ATradeThatCannotBeSavedIsNotMade) {
     ASSERT_EQ(0, unlink("market.dat"));
     ASSERT_EQ(0, mkdir("market.dat", 0700));
     Market before = market;
-    EXPECT_EQ(0, shared_data_trade(TRADE_BUY, COMMON, 1, 3));
+    EXPECT_EQ(SHARED_FAILED, shared_data_trade(TRADE_BUY, COMMON, 1, 3));
     EXPECT_EQ(0, player.holdings[1].held[COMMON]);
     EXPECT_EQ(2000, player.cash);
     EXPECT_EQ(0, memcmp(&before, &market, sizeof market));
@@ -318,7 +318,7 @@ TEST_F(SharedData, ARecordSavedWithATradeStandsOnItsOwnShouldTheSessionNeverEnd)
 namespace {
 
 // A full disk at the session end (played by a file-size limit in a child): both files as
-// they were, the failure logged.
+// they were, the failure logged with its cause.
 TEST_F(SharedData, AFullDiskAtTheSessionEndLeavesBothFilesAndIsLogged) {
     write_players({make_player("AL", 1), make_player("CALLER", 3)});
     store_market(market);
@@ -343,8 +343,9 @@ TEST_F(SharedData, AFullDiskAtTheSessionEndLeavesBothFilesAndIsLogged) {
     EXPECT_EQ(players_before, read_whole_file("market.plr"));
     EXPECT_EQ(market_before, read_whole_file("market.dat"));
     std::string log = read_whole_file("market.err");
-    EXPECT_NE(std::string::npos, log.find("Can't save market info file (market.dat)"));
-    EXPECT_NE(std::string::npos, log.find("Can't save player file (market.plr)"));
+    // the journal, written before either file is touched, is what the limit stopped
+    EXPECT_NE(std::string::npos,
+              log.find("Error - Can't use journal file (market.jnl): File too large.\n")) << log;
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // caller's record, the refusals and time controls, the first screens and reports.
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
 
 #include "common/daily_step.h"
+#include "common/data_fault.h"
 #include "common/data_lock.h"
 #include "common/dates.h"
 #include "common/door_log.h"
@@ -31,6 +33,10 @@
 
 int is_remote() {
     return od_control.remote != 0;
+}
+
+int caller_hung_up() {
+    return !od_carrier();
 }
 
 int parse_node_number(const char *text) {
@@ -65,10 +71,19 @@ void door_start_session(int argc, char **argv) {
     }
     copy_caller_name();
     log_door_started();
+    data_lock_give_up_when(caller_hung_up);
 }
 
-// Error [41]: the market cannot be had, and the caller is sent away.
+// The market cannot be had, and the caller is sent away: Error [41], unless the lock file or
+// the journal stood in the way, which is then logged by its name and the reason.
 [[noreturn]] static void refuse_unreadable_market(const char *why) {
+    static char because[128];
+    DataFault fault = data_fault_last();
+    if (log_data_fault()) {
+        std::snprintf(because, sizeof because, "refused: %s: %s", fault.file,
+                      data_fault_reason(fault));
+        end_session_because(SESSION_REFUSED, because);
+    }
     report_error(0, "Error [41] - Can't read market info file (market.dat)\n\n");
     end_session_because(SESSION_REFUSED, why);
 }
@@ -95,8 +110,10 @@ static int take_current_market() {
     if (rc == MARKET_STORE_OK)
         shared_data_note_market_read();
     data_lock_release(&lock);
-    if (rc == MARKET_STORE_SHORT)
+    if (rc == MARKET_STORE_SHORT) {
+        data_fault_clear();   // whatever the journal's state, market.dat itself is the cause
         refuse_unreadable_market("refused: market.dat unreadable");
+    }
     return rc == MARKET_STORE_OK && std::strncmp(market.last_update, today, DATE_SIZE) == 0;
 }
 
@@ -120,7 +137,7 @@ void load_market() {
             door_log("daily step: %s", outcomes[step]);
         else
             door_log("daily step: FAILED (%d): neither file changed", step);
-        if (step == DAILY_NOT_SAVED)
+        if (step == DAILY_NOT_SAVED && !log_data_fault())
             log_error("Error - Can't save market info file (market.dat).\n");
         if (step == DAILY_PLAYERS_NOT_SAVED)
             log_error("Error - Can't save player file (market.plr).\n");

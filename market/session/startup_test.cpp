@@ -1,4 +1,7 @@
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,37 @@ TEST(StartupSeed, CopiesStartedInTheSameSecondDrawDifferently) {
     EXPECT_NE(startup_seed(1700000000L, 4242), startup_seed(1700000001L, 4242));
     // a pid that differs only in its high bits still changes the seed
     EXPECT_NE(startup_seed(1700000000L, 0x10000), startup_seed(1700000000L, 0x20000));
+}
+
+// The day's step that cannot write its journal (a file the game's user may not write) is
+// logged by the journal's name, not as market.dat's: the market file was never reached.
+TEST(LoadMarket, ADailyStepTheJournalStopsNamesTheJournal) {
+    SessionWorkDir dir;
+    reset_session_state("JOHN");
+    memcpy(market.last_update, "Mar 04 2005", DATE_SIZE);
+    write_market_file(market);
+    write_players({make_player("JOHN", 2000)});
+    write_whole_file("market.jnl", "");
+    ASSERT_EQ(0, chmod("market.jnl", 0444));
+    for (const char *name : {".", "market.dat", "market.plr"})
+        ASSERT_EQ(0, chmod(name, 0777));
+    const std::string before = read_whole_file("market.dat");
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(10);
+        load_market();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string log = read_whole_file("market.err");
+    EXPECT_NE(std::string::npos,
+              log.find("Error - Can't use journal file (market.jnl): Permission denied.\n")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Can't save market info file")) << log;
+    EXPECT_EQ(before, read_whole_file("market.dat"));
 }
 
 class EditorAccess : public ::testing::Test {

@@ -64,7 +64,10 @@ void trade(int kind) {
         // Saved at once with the caller's record, against the market as it is stored by
         // then: another caller may have taken units meanwhile.
         const int32_t quantity = shared_data_trade(kind, security, company, asked);
-        if (quantity > 0) {
+        if (quantity == SHARED_FAILED) {
+            // Nothing changed: the caller must not take the trade for made.
+            show_error("Sorry, your transaction could not be saved and was not made!");
+        } else if (quantity > 0) {
             show_new_counts(kind, company, security, holding);
             put_text(ESC "[0;37m");
             set_cursor(0, 23);
