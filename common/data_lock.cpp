@@ -59,8 +59,10 @@ static bool unsupported(int error) {
 }
 
 // One blocking lock call, repeated after interruptions until it succeeds or the deadline
-// passes. 0 held (or not offered), -1 deadline, -2 failure.
-static int wait_for(int fd, int exclusive, bool record, long long deadline_ms) {
+// passes: the flock, or (record) the fcntl lock on length bytes from start (0: to the end of
+// any file). 0 held, 1 not offered here, -1 deadline, -2 failure.
+static int wait_for(int fd, int exclusive, bool record, long long start, long long length,
+                    long long deadline_ms) {
     for (;;) {
         long long left = deadline_ms - wait_clock_ms();
         // Try without waiting first: most locks are free, and no timer is needed then.
@@ -70,6 +72,8 @@ static int wait_for(int fd, int exclusive, bool record, long long deadline_ms) {
             std::memset(&range, 0, sizeof range);
             range.l_type = exclusive ? F_WRLCK : F_RDLCK;
             range.l_whence = SEEK_SET;
+            range.l_start = (off_t)start;
+            range.l_len = (off_t)length;
             rc = fcntl(fd, F_SETLK, &range);
             if (rc != 0 && (errno == EAGAIN || errno == EACCES) && left > 0) {
                 DeadlineTimer timer;
@@ -91,8 +95,10 @@ static int wait_for(int fd, int exclusive, bool record, long long deadline_ms) {
                 errno = error;
             }
         }
-        if (rc == 0 || unsupported(errno))
+        if (rc == 0)
             return 0;
+        if (unsupported(errno))
+            return 1;
         if (errno != EINTR && errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK)
             return -2;
         if (wait_clock_ms() >= deadline_ms)
@@ -101,13 +107,18 @@ static int wait_for(int fd, int exclusive, bool record, long long deadline_ms) {
 }
 
 int lock_wait_both(int fd, int exclusive, long long deadline_ms) {
-    int rc = wait_for(fd, exclusive, false, deadline_ms);
-    if (rc != 0)
+    int rc = wait_for(fd, exclusive, false, 0, 0, deadline_ms);
+    if (rc < 0)
         return rc;
-    rc = wait_for(fd, exclusive, true, deadline_ms);
-    if (rc != 0)
+    rc = wait_for(fd, exclusive, true, 0, 0, deadline_ms);
+    if (rc < 0)
         flock(fd, LOCK_UN);
-    return rc;
+    return rc < 0 ? rc : 0;
+}
+
+int lock_wait_range(int fd, int exclusive, long long start, long long length,
+                    long long deadline_ms) {
+    return wait_for(fd, exclusive, true, start, length, deadline_ms);
 }
 
 void data_lock_init(DataLock *lock) {
