@@ -9,7 +9,7 @@
 // The game's files in its working directory that a bulletin must never replace.
 static const char *const GAME_FILES[] = {
     "market.dat", "market.plr", "market.tmp", "market.tim", "market.cfg", "market.err",
-    "market.log", "market.log.1", "market.jnl", "market.lck",
+    "market.log", "market.log.1", "market.jnl", "market.lck", "market.use",
 };
 
 static int same_file(const struct stat *a, const struct stat *b) {
