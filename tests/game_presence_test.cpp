@@ -78,21 +78,23 @@ int refused_or_plays(Play &p) {
     return seen;
 }
 
-// From the screen after the sign-on to the main menu, as a new or a known player.
-::testing::AssertionResult to_main_menu(Play &p, bool new_player) {
-    if (!new_player) {
-        ::testing::AssertionResult r = p.steps({{TITLE, nullptr},
-                                                {"Press [ENTER] to continue...", nullptr}});
-        return r ? p.title_to_main_menu() : r;
+// Starts copies of "Twin Tom" on nodes 1, 2, ..., each to its sign-on, then lets all of them
+// past it at the same moment.
+::testing::AssertionResult past_sign_on_together(Board &board, int count,
+                                                 std::vector<std::unique_ptr<Play>> *copies) {
+    for (int i = 0; i < count; i++) {
+        copies->emplace_back(new Play(game::remote_options(board.dir, "Twin Tom", i + 1)));
+        if (!copies->back()->start())
+            return ::testing::AssertionFailure() << "copy " << i << " did not start";
     }
-    return p.steps({{GRAPHICS, "0"},
-                    {"KIT NEW PLAYER TEXT", nullptr},
-                    {"Press [ENTER] to continue...", "\r"},
-                    {"Enter desired function (1-3): ", "3\r"},
-                    {"Press [ENTER] to continue...", "\r"},
-                    {"PRICE CHANGES SINCE YOU WERE LAST ON", nullptr},
-                    {"Press [ENTER] to continue...", "\r"},
-                    {"Current cash: ", nullptr}});
+    for (auto &p : *copies) {
+        ::testing::AssertionResult r = p->await("Press [ENTER] to continue...");
+        if (!r)
+            return r;
+    }
+    for (auto &p : *copies)
+        p->type("\r");
+    return ::testing::AssertionSuccess();
 }
 
 // Buys quantity LST common at the main menu and comes back to it.
@@ -137,14 +139,7 @@ TEST_P(GamePresenceTogether, OnePlaysAndTheOthersTakeNothing) {
     const Together &c = GetParam();
     Board board(c.new_player ? "" : "TWIN TOM");
     std::vector<std::unique_ptr<Play>> copies;
-    for (int i = 0; i < c.copies; i++) {
-        copies.emplace_back(new Play(game::remote_options(board.dir, "Twin Tom", i + 1)));
-        ASSERT_TRUE(copies.back()->start());
-    }
-    for (auto &p : copies)
-        ASSERT_TRUE(p->await("Press [ENTER] to continue...")) << p->diagnosis();
-    for (auto &p : copies)
-        p->type("\r");
+    ASSERT_TRUE(past_sign_on_together(board, c.copies, &copies));
 
     Play *playing = nullptr;
     std::vector<long> refused_pids;
@@ -163,7 +158,7 @@ TEST_P(GamePresenceTogether, OnePlaysAndTheOthersTakeNothing) {
         if (p.get() != playing)
             expect_refused(*p);
 
-    ASSERT_TRUE(to_main_menu(*playing, c.new_player));
+    ASSERT_TRUE(playing->after_sign_on_to_main_menu(!c.new_player));
     ASSERT_TRUE(buy_lst(*playing, 10));
     ASSERT_TRUE(playing->quit());
     EXPECT_EQ(0, playing->wait_for_exit());
@@ -204,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Copies, GamePresenceTogether, ::testing::ValuesIn(TOGET
 TEST(GamePresence, ARedialWhileTheOldNodeWaitsIsRefusedAndTheOldEndKeepsTheTrade) {
     Board board("TWIN TOM");
     kit::SessionOptions first = game::remote_options(board.dir, "Twin Tom", 1);
-    first.args = {"--idle", "6"};
+    first.args = {"--idle", "12"};   // long enough for node 2 to call meanwhile
     Play node1(first);
     ASSERT_TRUE(node1.known_to_main_menu());
     ASSERT_TRUE(buy_lst(node1, 10));
@@ -261,14 +256,7 @@ TEST(GamePresence, KilledCopiesNeverKeepTheNameClaimed) {
         SCOPED_TRACE("round " + std::to_string(round));
         board.trade_again();   // a buy of the round before would refuse the day's next one
         std::vector<std::unique_ptr<Play>> copies;
-        for (int i = 0; i < 2; i++) {
-            copies.emplace_back(new Play(game::remote_options(board.dir, "Twin Tom", i + 1)));
-            ASSERT_TRUE(copies.back()->start());
-        }
-        for (auto &p : copies)
-            ASSERT_TRUE(p->await("Press [ENTER] to continue...")) << p->diagnosis();
-        for (auto &p : copies)
-            p->type("\r");
+        ASSERT_TRUE(past_sign_on_together(board, 2, &copies));
         // The one that plays goes on to buy, keys sent without waiting for the screens.
         copies[0]->session().pause((int)(random() % 400));
         for (auto &p : copies)
@@ -285,7 +273,7 @@ TEST(GamePresence, KilledCopiesNeverKeepTheNameClaimed) {
     int seen = refused_or_plays(last);
     ASSERT_EQ(0, seen) << last.diagnosis();
     Player before = game::find_player(board.players(), "TWIN TOM");
-    ASSERT_TRUE(to_main_menu(last, false));
+    ASSERT_TRUE(last.after_sign_on_to_main_menu(true));
     ASSERT_TRUE(buy_lst(last, 1));
     ASSERT_TRUE(last.quit());
     EXPECT_EQ(0, last.wait_for_exit());
