@@ -46,9 +46,8 @@ struct Claimant {
             close(ready[0]);
             close(stay[1]);
             long other = 0;
-            int rc = session_presence_hold();
-            if (name != nullptr)
-                rc = session_presence_claim(name, &other);
+            int rc = name != nullptr ? session_presence_claim(name, &other)
+                                     : session_presence_hold();
             long answer[2] = {rc, other};
             if (write(ready[1], answer, sizeof answer) != (ssize_t)sizeof answer)
                 _exit(2);
@@ -137,26 +136,28 @@ TEST(SessionPresence, ANameIsClaimedByOneProcessUntilItEnds) {
     EXPECT_EQ(PRESENCE_HELD, again.result);
 }
 
-// While the sysop's tool holds the whole file, a claim neither waits nor plays.
-TEST(SessionPresence, AClaimUnderTheToolIsBusy) {
-    ScopedWorkDir dir;
-    int fd = open(SESSION_PRESENCE_FILE, O_RDWR | O_CREAT, 0600);
-    ASSERT_GE(fd, 0);
-    struct flock whole;
-    std::memset(&whole, 0, sizeof whole);
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    ASSERT_EQ(0, fcntl(fd, F_SETLK, &whole));
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        long holder = 0;
-        _exit(session_presence_claim("Twin Tom", &holder) == PRESENCE_BUSY ? 0 : 1);
+// Another process holding the whole file: the sysop's tool (exclusive) keeps the session
+// out; a copy of the game from before names were claimed (shared) leaves the name unclaimed
+// but the session playing. Neither is taken for a second session of the name.
+TEST(SessionPresence, AClaimBesideAWholeFileLock) {
+    const struct { short type; int result; } cases[] = {
+        {F_WRLCK, PRESENCE_BUSY},
+        {F_RDLCK, PRESENCE_UNCLAIMED},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type == F_WRLCK ? "the tool" : "an older copy");
+        ScopedWorkDir dir;
+        int fd = open(SESSION_PRESENCE_FILE, O_RDWR | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        struct flock whole;
+        std::memset(&whole, 0, sizeof whole);
+        whole.l_type = c.type;
+        whole.l_whence = SEEK_SET;
+        ASSERT_EQ(0, fcntl(fd, F_SETLK, &whole));
+        Claimant session("Twin Tom");
+        EXPECT_EQ(c.result, session.result);
+        close(fd);
     }
-    int status = -1;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    close(fd);
 }
 
 }  // namespace
