@@ -80,9 +80,11 @@ static bool unsupported(int error) {
 }
 
 // One blocking lock call, repeated after interruptions until it succeeds or the deadline
-// passes. 0 held (or not offered), -1 deadline, -2 failure. With may_give_up and a give-up
-// check set, the wait is cut into slices, and between them the check is asked.
-static int wait_for(int fd, int exclusive, bool record, long long deadline_ms, bool may_give_up) {
+// passes: the flock, or (record) the fcntl lock on length bytes from start (0: to the end of
+// any file). 0 held, 1 not offered here, -1 deadline, -2 failure. With may_give_up and a
+// give-up check set, the wait is cut into slices, and between them the check is asked.
+static int wait_for(int fd, int exclusive, bool record, long long start, long long length,
+                    long long deadline_ms, bool may_give_up) {
     for (;;) {
         long long left = deadline_now(deadline_ms, may_give_up) - wait_clock_ms();
         if (may_give_up && give_up_check != nullptr && given_up_at < 0 &&
@@ -95,6 +97,8 @@ static int wait_for(int fd, int exclusive, bool record, long long deadline_ms, b
             std::memset(&range, 0, sizeof range);
             range.l_type = exclusive ? F_WRLCK : F_RDLCK;
             range.l_whence = SEEK_SET;
+            range.l_start = (off_t)start;
+            range.l_len = (off_t)length;
             rc = fcntl(fd, F_SETLK, &range);
             if (rc != 0 && (errno == EAGAIN || errno == EACCES) && left > 0) {
                 DeadlineTimer timer;
@@ -116,8 +120,10 @@ static int wait_for(int fd, int exclusive, bool record, long long deadline_ms, b
                 errno = error;
             }
         }
-        if (rc == 0 || unsupported(errno))
+        if (rc == 0)
             return 0;
+        if (unsupported(errno))
+            return 1;
         if (errno != EINTR && errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK)
             return -2;
         if (wait_clock_ms() >= deadline_now(deadline_ms, may_give_up))
@@ -125,18 +131,25 @@ static int wait_for(int fd, int exclusive, bool record, long long deadline_ms, b
     }
 }
 
-// Both kinds, flock first (see lock_wait_both). On -2 errno tells why.
+// Both kinds, flock first (see lock_wait_both); either not offered here counts as held. On
+// -2 errno tells why.
 static int wait_both(int fd, int exclusive, long long deadline_ms, bool may_give_up) {
-    int rc = wait_for(fd, exclusive, false, deadline_ms, may_give_up);
-    if (rc != 0)
+    int rc = wait_for(fd, exclusive, false, 0, 0, deadline_ms, may_give_up);
+    if (rc < 0)
         return rc;
-    rc = wait_for(fd, exclusive, true, deadline_ms, may_give_up);
-    if (rc != 0) {
+    rc = wait_for(fd, exclusive, true, 0, 0, deadline_ms, may_give_up);
+    if (rc < 0) {
         int error = errno;
         flock(fd, LOCK_UN);
         errno = error;
+        return rc;
     }
-    return rc;
+    return 0;
+}
+
+int lock_wait_range(int fd, int exclusive, long long start, long long length,
+                    long long deadline_ms) {
+    return wait_for(fd, exclusive, true, start, length, deadline_ms, false);
 }
 
 int lock_wait_both(int fd, int exclusive, long long deadline_ms) {

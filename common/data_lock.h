@@ -63,3 +63,10 @@ void data_lock_give_up_when(int (*give_up)());
 // is held. Both kinds are always taken in the same order, flock first, so two copies never
 // each wait for the other.
 int lock_wait_both(int fd, int exclusive, long long deadline_ms);
+
+// The fcntl lock alone on length bytes of the file from start (length 0: to the end of any
+// file), shared or exclusive, waiting until the deadline passes. 0 held, 1 when the file
+// system offers no such lock (nothing held), -1 when the deadline passed, -2 on any other
+// failure. An exclusive lock needs a descriptor open for writing.
+int lock_wait_range(int fd, int exclusive, long long start, long long length,
+                    long long deadline_ms);

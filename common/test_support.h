@@ -116,6 +116,24 @@ inline std::vector<Player> read_players() {
     return players;
 }
 
+// Every offered kind: what is available, held and sold short adds up to what was issued.
+inline ::testing::AssertionResult units_balance(const Market &m, const std::vector<Player> &players) {
+    for (int k = 0; k < COMPANY_COUNT; k++) {
+        for (int t = 0; t < KIND_COUNT; t++) {
+            if (m.companies[k].total[t] == 0)
+                continue;
+            int64_t out = m.companies[k].available[t];
+            for (const Player &p : players)
+                out += p.holdings[k].held[t] + (t == COMMON ? p.holdings[k].short_shares : 0);
+            if (out != m.companies[k].total[t])
+                return ::testing::AssertionFailure()
+                       << "company " << k << " kind " << t << ": " << out << " of "
+                       << m.companies[k].total[t] << " accounted for";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // How a child process holds a file open.
 enum HoldHow {
     HOLD_FILE_OPEN,     // file_open in the given mode: both locks

@@ -31,7 +31,23 @@ int ctl_lock_take(CtlLock *lock, int exclusive, int wait_ms) {
 }
 
 int ctl_presence_take(CtlLock *lock) {
-    return take_file(lock, SESSION_PRESENCE_FILE, 1, 0);
+    lock->fd = -1;
+    int fd;
+    do {
+        fd = open(SESSION_PRESENCE_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                  0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return CTL_LOCK_FAILED;
+    // The whole file, so that every session's byte and every claimed name stands in the way.
+    // Where record locks are not offered, sessions hold nothing: nobody can tell.
+    int rc = lock_wait_range(fd, 1, 0, 0, 0);
+    if (rc != 0) {
+        close(fd);
+        return rc == 1 ? CTL_LOCK_UNTOLD : rc == -1 ? CTL_LOCK_BUSY : CTL_LOCK_FAILED;
+    }
+    lock->fd = fd;
+    return CTL_LOCK_OK;
 }
 
 void ctl_lock_release(CtlLock *lock) {

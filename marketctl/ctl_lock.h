@@ -13,6 +13,7 @@ enum CtlLockResult {
     CTL_LOCK_OK      =  0,
     CTL_LOCK_BUSY    = -1,   // another copy held it past the wait
     CTL_LOCK_FAILED  = -2,   // could not be opened or locked at all
+    CTL_LOCK_UNTOLD  = -3,   // market.use: the file system offers no record locks
 };
 
 struct CtlLock {
@@ -23,7 +24,9 @@ struct CtlLock {
 // Returns a CtlLockResult; nothing is held on failure.
 int ctl_lock_take(CtlLock *lock, int exclusive, int wait_ms);
 
-// Takes market.use exclusively without waiting: CTL_LOCK_BUSY while any session runs.
+// Takes the whole of market.use exclusively (its record lock, as sessions hold theirs) without
+// waiting: CTL_LOCK_BUSY while any session runs; CTL_LOCK_UNTOLD where the file system offers
+// no record locks, so that nobody can tell whether sessions run.
 int ctl_presence_take(CtlLock *lock);
 
 // Lets go (nothing when none is held).

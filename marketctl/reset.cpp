@@ -99,6 +99,11 @@ int ctl_reset(const CtlOptions &options) {
                         "nothing changed\n");
         return 1;
     }
+    if (rc == CTL_LOCK_UNTOLD) {
+        fprintf(stderr, "marketctl: this file system offers no record locks on market.use, so "
+                        "nobody can tell whether sessions run: reset refused, nothing changed\n");
+        return 1;
+    }
     if (rc != CTL_LOCK_OK) {
         fprintf(stderr, "marketctl: market.use could not be opened or locked here: reset refused\n");
         return 1;

@@ -2,7 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
 #include "common/journal.h"
 
@@ -76,6 +83,76 @@ TEST(Reset, RefusedWhileASessionHoldsTheFiles) {
     close(release[1]);
     waitpid(pid, nullptr, 0);
     EXPECT_EQ(0, run(ctl_reset, CtlOptions(), &out)) << out;
+}
+
+// From here on this process's record locks fail with ENOLCK, as on a file system that offers
+// none (flock still works). 0 when in place, -1 where it cannot be done.
+int refuse_record_locks() {
+#if defined(__x86_64__)
+    const unsigned arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    const unsigned arch = AUDIT_ARCH_AARCH64;
+#else
+    return -1;
+#endif
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETLK, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETLKW, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_GETLK, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+    };
+    struct sock_fprog program = {(unsigned short)(sizeof filter / sizeof filter[0]), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        return -1;
+    return 0;
+}
+
+// Where the file system offers no record locks, sessions hold nothing in market.use, so no
+// lock taken there says that none runs.
+TEST(Reset, RefusedWhereRecordLocksCannotTellOfSessions) {
+    ScopedWorkDir dir;
+    Season s;
+    std::vector<unsigned char> players = file_bytes("market.plr");
+    std::vector<unsigned char> market = file_bytes("market.dat");
+    int err[2];
+    ASSERT_EQ(0, pipe(err));
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(err[0]);
+        dup2(err[1], 2);
+        int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        if (refuse_record_locks() != 0)
+            _exit(99);
+        int rc = ctl_reset(CtlOptions());
+        fflush(nullptr);
+        _exit(rc);
+    }
+    close(err[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, (size_t)n);
+    close(err[0]);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 99)
+        GTEST_SKIP() << "record locks cannot be refused here";
+    EXPECT_EQ(1, WEXITSTATUS(status)) << message;
+    EXPECT_TRUE(has(message, "nobody can tell whether sessions run")) << message;
+    EXPECT_EQ(players, file_bytes("market.plr"));
+    EXPECT_EQ(market, file_bytes("market.dat"));
 }
 
 TEST(Reset, PlayersMarketOrBothAfterABackup) {

@@ -24,23 +24,6 @@ struct Node {
     int buys;               // company of one common share bought, or -1
 };
 
-// Plays a node on from the Enter at its sign-on to the main screen.
-::testing::AssertionResult to_main_menu(Play &p, bool known) {
-    if (known) {
-        ::testing::AssertionResult r = p.steps({{"KIT TITLE SCREEN", nullptr},
-                                                {"Press [ENTER] to continue...", nullptr}});
-        return r ? p.title_to_main_menu() : r;
-    }
-    return p.steps({{"Please select graphics mode (0-2): ", "0"},
-                    {"KIT NEW PLAYER TEXT", nullptr},
-                    {"Press [ENTER] to continue...", "\r"},
-                    {"Enter desired function (1-3): ", "3\r"},
-                    {"Press [ENTER] to continue...", "\r"},
-                    {"PRICE CHANGES SINCE YOU WERE LAST ON", nullptr},
-                    {"Press [ENTER] to continue...", "\r"},
-                    {"Current cash: ", nullptr}});
-}
-
 ::testing::AssertionResult buy_one_common(Play &p, int company) {
     ::testing::AssertionResult r = p.to_buy_quantity(company, 1);
     if (!r) return r;
@@ -80,7 +63,7 @@ TEST(GameNewDay, NodesStartingTogetherMoveTheMarketOnceAndKeepEveryRecord) {
     for (auto &p : plays)
         p->type("\r");
     for (int i = 0; i < 4; i++)
-        ASSERT_TRUE(to_main_menu(*plays[i], nodes[i].known)) << nodes[i].name;
+        ASSERT_TRUE(plays[i]->after_sign_on_to_main_menu(nodes[i].known)) << nodes[i].name;
     // every node plays on the one moved market
     Market moved;
     ASSERT_TRUE(game::read_market_file(dir.file("market.dat"), &moved));

@@ -41,6 +41,7 @@ TEST(BulletinTarget, GameFilesAreComparedAsFilesNotAsNames) {
         {"link.bul", 0},              // a symbolic link to market.err
         {"dangling.bul", 0},          // would create market.jnl
         {"market.lck", 0},            // not there yet, but the game's name
+        {"market.use", 0},            // where sessions hold their locks
         {"./market.log.1", 0},
         {"sub/up/market.tmp", 0},
         {"market.tim", 0},

@@ -58,24 +58,6 @@ void lay_out(const char *date, std::vector<Player> players, Market image) {
     write_players(players);
 }
 
-// Every offered kind: what is available, held and sold short adds up to what was issued.
-::testing::AssertionResult units_balance(const Market &m, const std::vector<Player> &players) {
-    for (int k = 0; k < COMPANY_COUNT; k++) {
-        for (int t = 0; t < KIND_COUNT; t++) {
-            if (m.companies[k].total[t] == 0)
-                continue;
-            int64_t out = m.companies[k].available[t];
-            for (const Player &p : players)
-                out += p.holdings[k].held[t] + (t == COMMON ? p.holdings[k].short_shares : 0);
-            if (out != m.companies[k].total[t])
-                return ::testing::AssertionFailure()
-                       << "company " << k << " kind " << t << ": " << out << " of "
-                       << m.companies[k].total[t] << " accounted for";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 ::testing::AssertionResult records_whole_and_unique(std::vector<Player> *players) {
     std::string bytes = read_whole_file("market.plr");
     if (bytes.size() % PLAYER_FILE_SIZE != 0)

@@ -149,19 +149,50 @@ void load_market() {
     shared_data_start();
 }
 
-static void refuse_traded_today() {
+// "Sorry," and the three lines of why, then the prompt of wait_for_enter; whatever ends it
+// ends the refused session: a caller who hangs up here has not played.
+[[noreturn]] static void refuse_caller(const char *const why[3], const char *how) {
     put_text("        Sorry,\r\n");
     put_text("\r\n");
-    put_text("        You have already traded stocks today.\r\n");
-    put_text("        You may only do this once per day.\r\n");
-    put_text("        Try again tomorrow.\r\n");
+    for (int i = 0; i < 3; i++)
+        put_text("        %s\r\n", why[i]);
     put_text("\r\n");
-    // The prompt of wait_for_enter, but whatever ends it ends a refused session: a caller
-    // who hangs up here has not played.
     show_prompt("Press [ENTER] to continue...");
     input_line(line_buffer);
     check_input_event(line_buffer);
-    end_session_because(SESSION_REFUSED, "refused: already traded today");
+    end_session_because(SESSION_REFUSED, how);
+}
+
+static void refuse_traded_today() {
+    static const char *const why[3] = {"You have already traded stocks today.",
+                                       "You may only do this once per day.",
+                                       "Try again tomorrow."};
+    refuse_caller(why, "refused: already traded today");
+}
+
+// One player, one session: the caller's name is claimed before the record is looked up, so
+// that a second session of it (a caller on two nodes, or one who re-dialled while the old
+// node still waits out the line) takes nothing from the market and books nothing. The
+// console claims too: the sysop there under a caller's name plays on that caller's record.
+// A session that cannot hold market.use cannot tell whether its name plays elsewhere, and the
+// sysop's tool could not see it: it does not play.
+static void claim_player_name() {
+    long holder = 0;
+    int rc = session_presence_claim(caller_name, &holder);
+    if (rc == PRESENCE_NAME_TAKEN) {
+        door_log("player name in use: another session (pid %ld) plays it", holder);
+        static const char *const why[3] = {"You are already trading stocks on another node.",
+                                           "You may only do this on one node at a time.",
+                                           "Try again in a few minutes."};
+        refuse_caller(why, "refused: the name plays on another node");
+    }
+    if (rc == PRESENCE_BUSY || rc == PRESENCE_FAILED) {
+        door_log("presence: %s", session_presence_problem());
+        end_session_because(SESSION_REFUSED, "refused: market.use could not be held");
+    }
+    if (rc == PRESENCE_UNCLAIMED)
+        door_log("presence: %s; playing on without a claim on the name",
+                 session_presence_problem());
 }
 
 // The time controls of a remote caller. The routines show their own refusal lines; the pause
@@ -218,6 +249,7 @@ void mkinit(int argc, char **argv) {
     show_sign_on();
     if (read_config_data() != 0)
         report_error(0, "Warning [40] - Cant't read config file (market.cfg).");
+    claim_player_name();
     load_market();
 
     int lookup = find_or_create_player();
