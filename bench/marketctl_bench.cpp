@@ -57,9 +57,8 @@ bool make_game_files(const kit::TempDir &game, int count) {
     int fd = open(game.file("market.plr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         return false;
-    std::vector<unsigned char> block;
-    block.reserve((size_t)PLAYER_BLOCK_SIZE);
-    unsigned char image[PLAYER_FILE_SIZE];
+    static PlayerBlockWriter writer;
+    player_writer_init(&writer, fd);
     bool ok = true;
     for (int i = 0; i < count && ok; i++) {
         Player p;
@@ -80,13 +79,9 @@ bool make_game_files(const kit::TempDir &game, int count) {
         for (int c = 0; c < COMPANY_COUNT; c++)
             for (int k = 0; k < KIND_COUNT; k++)
                 p.holdings[c].last_price[k] = market.companies[c].price[k][0];
-        player_encode(&p, image);
-        block.insert(block.end(), image, image + PLAYER_FILE_SIZE);
-        if (block.size() + PLAYER_FILE_SIZE > (size_t)PLAYER_BLOCK_SIZE || i == count - 1) {
-            ok = write(fd, block.data(), block.size()) == (ssize_t)block.size();
-            block.clear();
-        }
+        ok = player_writer_put(&writer, &p) == 0;
     }
+    ok = player_writer_flush(&writer) == 0 && ok;
     if (close(fd) != 0 || !ok)
         return false;
     for (int c = 0; c < COMPANY_COUNT; c++)
@@ -155,14 +150,6 @@ Result run_one(const std::string &dir, const std::vector<std::string> &args) {
     return r;
 }
 
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 struct Subject {
     const char *what;
     std::vector<std::string> args;   // none: the reference
@@ -225,20 +212,21 @@ int main(int argc, char **argv) {
             }
         }
     }
-    double reference = median(subjects[0].ms);
+    double reference = median_of(subjects[0].ms);
     printf("%d players, market.plr of %.1f MB, %d runs each\n", players,
            (double)players * PLAYER_FILE_SIZE / 1e6, runs);
     printf("%-10s %11s  %7s  %-20s %10s  %s\n", "what", "time", "ratio", "goal", "peak",
            "goal");
     bool met = true;
     for (const Subject &s : subjects) {
-        double ms = median(s.ms);
+        double ms = median_of(s.ms);
         double ratio = reference > 0 ? ms / reference : 0;
         char time_goal[64] = "";
         if (s.goal_ratio > 0) {
             bool ok = ratio <= s.goal_ratio;
             met = met && ok;
-            snprintf(time_goal, sizeof time_goal, "<= %.0fx: %s", s.goal_ratio, ok ? "met" : "MISSED");
+            snprintf(time_goal, sizeof time_goal, "<= %.0fx: %s", s.goal_ratio,
+                     ok ? "met" : "MISSED");
         }
         char memory_goal[96] = "";
         if (s.goal_kb > 0) {

@@ -141,14 +141,20 @@ TEST(Top, ALongerListStartsWithTheBulletinsTen) {
     EXPECT_STREQ("ZERO ZED", all.back().name);   // last
 }
 
-TEST(Players, EveryRecordInFileOrderAsValidJson) {
-    ScopedWorkDir dir;
-    std::vector<Player> players = many_players();
+// The players listed as JSON, from a market.plr of them and a partial record.
+std::string players_json(const std::vector<Player> &players) {
     write_players(players, 17);
     CtlOptions options;
     options.format = FORMAT_JSON;
     std::string out;
-    ASSERT_EQ(0, run(ctl_players, options, &out));
+    EXPECT_EQ(0, run(ctl_players, options, &out));
+    return out;
+}
+
+TEST(Players, EveryRecordInFileOrderAsValidJson) {
+    ScopedWorkDir dir;
+    std::vector<Player> players = many_players();
+    std::string out = players_json(players);
     std::vector<std::string> rows;
     for (const Player &p : players)
         rows.push_back("{\"name\": " + text_json(field_text(p.name, NAME_SIZE)) +
@@ -165,11 +171,7 @@ TEST(Players, ALargeFileIsListedAndRankedAcrossItsBlocks) {
     std::vector<Player> players;
     for (int i = 0; i < 2 * PLAYER_BLOCK_RECORDS + 5; i++)
         players.push_back(ctltest::player("PLAYER " + std::to_string(i), ctltest::today(), i % 50));
-    write_players(players, 17);
-    CtlOptions options;
-    options.format = FORMAT_JSON;
-    std::string out;
-    ASSERT_EQ(0, run(ctl_players, options, &out));
+    std::string out = players_json(players);
     std::vector<std::string> rows;
     for (const Player &p : players)
         rows.push_back("{\"name\": \"" + std::string(p.name) + "\", ");
