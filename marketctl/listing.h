@@ -8,12 +8,19 @@
 
 #include "common/records.h"
 
-// The `count` richest records of market.plr in the working directory, best first, by the
-// bulletin's own ranking (ranking.h) over the records in file order, each read again whole
-// once ranked: only the places are kept during the pass. Returns the stream's DataFileState
-// (DATA_FILE_MISSING: no records; DATA_FILE_UNREADABLE: the file could not be read to its
-// end, or a ranked record not read again).
-int rank_players(int count, std::vector<Player> *ranked);
+// One place of the ranking as it is listed.
+struct RankedPlayer {
+    char name[NAME_SIZE];      // as stored
+    int32_t net_worth;
+};
+
+// The `count` richest records of market.plr in the working directory, best first, ranked
+// as the top-ten bulletin ranks them (top_places.h) over the records in file order; only
+// the places are kept during the pass, and the ranked records are read again for their
+// names. Returns the stream's DataFileState (DATA_FILE_MISSING: no records;
+// DATA_FILE_UNREADABLE: the file could not be read to its end, or a ranked record not read
+// again; nothing is ranked then).
+int rank_players(int count, std::vector<RankedPlayer> *ranked);
 
 // The list of every player, in pieces so that it is written as the records are read: the
 // head, one line for record `index` (from 0), and the tail after `count` records.
@@ -22,4 +29,4 @@ std::string players_line(const Player &record, int64_t index, int format);
 std::string players_tail(int64_t count, int format);
 
 // The ranked records (from rank_players); `count` names the list ("TOP 10").
-std::string format_top(const std::vector<Player> &ranked, int count, int format);
+std::string format_top(const std::vector<RankedPlayer> &ranked, int count, int format);

@@ -131,7 +131,7 @@ TEST(Top, EveryFormatListsTheBulletinsRanking) {
 TEST(Top, ALongerListStartsWithTheBulletinsTen) {
     ScopedWorkDir dir;
     write_players(many_players());
-    std::vector<Player> ten, all;
+    std::vector<RankedPlayer> ten, all;
     ASSERT_EQ(DATA_FILE_WHOLE, rank_players(10, &ten));
     ASSERT_EQ(DATA_FILE_WHOLE, rank_players(100, &all));
     ASSERT_EQ(10u, ten.size());
@@ -183,7 +183,7 @@ TEST(Players, ALargeFileIsListedAndRankedAcrossItsBlocks) {
         separators++;
     EXPECT_EQ(players.size() - 1, separators);
 
-    std::vector<Player> top;
+    std::vector<RankedPlayer> top;
     ASSERT_EQ(DATA_FILE_WHOLE, rank_players(6, &top));
     const char *expected[] = {"PLAYER 49", "PLAYER 99", "PLAYER 149", "PLAYER 199", "PLAYER 48",
                               "PLAYER 98"};

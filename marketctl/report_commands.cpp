@@ -79,7 +79,7 @@ int ctl_top(const CtlOptions &options) {
         lock_failure_message(taken);
         return 1;
     }
-    std::vector<Player> ranked;
+    std::vector<RankedPlayer> ranked;
     int state = rank_players(options.count, &ranked);
     ctl_lock_release(&lock);
     if (state == DATA_FILE_UNREADABLE) {
