@@ -194,8 +194,8 @@ std::string players_line(const Player &p, int64_t index, int format) {
                "\r\n";
     }
     case FORMAT_JSON:
-        return (index ? ",\n  " : "\n  ") + std::string("{\"name\": ") + text_json(name_of(p.name)) +
-               ", \"last_played\": " + text_json(date_of(p.last_played)) +
+        return (index ? ",\n  " : "\n  ") + std::string("{\"name\": ") +
+               text_json(name_of(p.name)) + ", \"last_played\": " + text_json(date_of(p.last_played)) +
                ", \"last_traded\": " + text_json(date_of(p.last_traded)) +
                printed(", \"calls_today\": %d, \"graphics_mode\": %d, \"cash\": %ld, "
                        "\"net_worth\": %ld}",

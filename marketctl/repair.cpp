@@ -91,26 +91,27 @@ struct PlayersPlan {
     HeldUnits kept;                  // the units the records that stay hold
 };
 
+// The dropped records' units go back to the market: what they held, and their short shares
+// to the common units.
 static void drop_duplicates(const Inspection &in, PlayersPlan *plan, ReturnedUnits *returned,
                             std::vector<std::string> *report) {
-    std::memset(returned, 0, sizeof *returned);
     for (const DuplicateName &d : in.duplicates)
         for (size_t r = 0; r < d.records.size(); r++) {
             if (d.records[r] == d.keep)
                 continue;
-            const Player &p = d.stored[r];
             plan->dropped.push_back(d.records[r]);
-            report->push_back("market.plr: " + record_label(d.records[r], p) +
+            report->push_back("market.plr: " + record_label(d.records[r], d.stored[r]) +
                               " dropped: the name is kept in record " +
                               std::to_string(d.keep + 1) + ", played last");
-            held_units_add(&plan->kept, p, -1);
-            for (int c = 0; c < COMPANY_COUNT; c++) {
-                for (int k = 0; k < KIND_COUNT; k++)
-                    returned->units[c][k] += p.holdings[c].held[k];
-                returned->units[c][COMMON] += p.holdings[c].short_shares;
-            }
+            held_units_add(&plan->kept, d.stored[r], -1);
         }
     std::sort(plan->dropped.begin(), plan->dropped.end());
+    const HeldUnits &all = in.players.held;
+    for (int c = 0; c < COMPANY_COUNT; c++)
+        for (int k = 0; k < KIND_COUNT; k++)
+            returned->units[c][k] =
+                all.held[c][k] - plan->kept.held[c][k] +
+                (k == COMMON ? all.short_shares[c] - plan->kept.short_shares[c] : 0);
 }
 
 // The changes, worked out and reported; *image set to what market.dat becomes (nullptr: it
