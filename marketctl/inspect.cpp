@@ -100,30 +100,43 @@ static void look_at_market(Inspection *in, int today) {
     add_findings(in, dates);
 }
 
-// Day numbers of the date fields met so far, by their bytes: a file holds few different
-// dates, and each is worked out once. Open addressing; once full, a slot is taken over.
+// Day numbers of the date fields met so far, by their first 11 bytes (all that a date is
+// read from): a file holds few different dates, and each is worked out once. Open
+// addressing; once the probes find no room, a slot is taken over.
 constexpr int DAY_CACHE_SLOTS = 256;
 
 struct DayCache {
-    char date[DAY_CACHE_SLOTS][DATE_SIZE - 1];
-    int day[DAY_CACHE_SLOTS];
-    bool known[DAY_CACHE_SLOTS];
+    struct Slot {
+        uint64_t head, tail;   // bytes 0-7 and 3-10 of the field
+        int day;
+        bool known;
+    } slots[DAY_CACHE_SLOTS];
 };
 
-static int cached_day_of(DayCache *cache, const char *field) {
-    uint64_t head, tail;   // bytes 0-7 and 3-10
+// A date not met before, worked out and remembered.
+static int remembered_day_of(DayCache *cache, unsigned at, uint64_t head, uint64_t tail,
+                             const char *field) {
+    for (int probe = 0; probe < 8; probe++, at = (at + 1) % DAY_CACHE_SLOTS) {
+        DayCache::Slot &slot = cache->slots[at];
+        if (!slot.known)
+            break;
+        if (slot.head == head && slot.tail == tail)
+            return slot.day;
+    }
+    DayCache::Slot &slot = cache->slots[at];
+    slot = {head, tail, day_of(field), true};
+    return slot.day;
+}
+
+static inline int cached_day_of(DayCache *cache, const char *field) {
+    uint64_t head, tail;
     std::memcpy(&head, field, 8);
     std::memcpy(&tail, field + 3, 8);
-    unsigned slot = (unsigned)((head * 0x9e3779b97f4a7c15ULL ^ tail * 0xc2b2ae3d27d4eb4fULL) >> 56);
-    for (int probe = 0; probe < 8 && cache->known[slot]; probe++) {
-        if (std::memcmp(cache->date[slot], field, DATE_SIZE - 1) == 0)
-            return cache->day[slot];
-        slot = (slot + 1) % DAY_CACHE_SLOTS;
-    }
-    std::memcpy(cache->date[slot], field, DATE_SIZE - 1);
-    cache->day[slot] = day_of(field);
-    cache->known[slot] = true;
-    return cache->day[slot];
+    unsigned at = (unsigned)(((head ^ (tail << 7)) * 0x9e3779b97f4a7c15ULL) >> 56);
+    const DayCache::Slot &slot = cache->slots[at];
+    if (slot.head == head && slot.tail == tail && slot.known)
+        return slot.day;
+    return remembered_day_of(cache, at, head, tail, field);
 }
 
 // The pass over market.plr: what each record adds to the facts, its dates, and its name's
@@ -141,7 +154,7 @@ static PlayerPass pass;
 
 static void read_players(PlayerFacts *facts, int today, std::vector<Finding> *dates) {
     std::memset(&facts->held, 0, sizeof facts->held);
-    std::memset(pass.days.known, 0, sizeof pass.days.known);
+    std::memset(&pass.days, 0, sizeof pass.days);
     name_key_make(&pass.key, "");
     player_stream_open(&pass.stream);
     name_hashes_start(&pass.names, pass.stream.size / PLAYER_FILE_SIZE);

@@ -17,20 +17,34 @@ static inline uint64_t ascii_upper(uint64_t w) {
 }
 
 uint64_t name_hash(const unsigned char *field) {
-    int length = (int)strnlen((const char *)field, NAME_SIZE - 1);
+    uint64_t words[NAME_SIZE / 8];
+    int length = NAME_SIZE - 1;
+    for (int i = NAME_SIZE / 8 - 1; i >= 0; i--) {   // the name ends at its first NUL
+        words[i] = (uint64_t)(uint32_t)get_le32(field + 8 * i) |
+                   (uint64_t)(uint32_t)get_le32(field + 8 * i + 4) << 32;
+        uint64_t nul = (words[i] - 0x0101010101010101ULL) & ~words[i] & 0x8080808080808080ULL;
+        if (nul != 0)
+            length = 8 * i + __builtin_ctzll(nul) / 8;
+    }
+    if (length > NAME_SIZE - 1)
+        length = NAME_SIZE - 1;
     while (length > 0 && (field[length - 1] == ' ' || field[length - 1] == '\t'))
         length--;
+    // Each word times its own odd constant, summed (the products do not wait on each other),
+    // then mixed so that every bit of the sum reaches every bit of the hash.
+    static const uint64_t factors[NAME_SIZE / 8] = {0xff51afd7ed558ccdULL, 0xc4ceb9fe1a85ec53ULL,
+                                                    0x94d049bb133111ebULL, 0xbf58476d1ce4e5b9ULL};
     uint64_t h = (uint64_t)length * 0x9e3779b97f4a7c15ULL;
-    for (int i = 0; i < NAME_SIZE / 8; i++) {   // every bit of a word reaches every bit of h
+    for (int i = 0; i < NAME_SIZE / 8; i++) {
         int bytes = length - 8 * i;
-        uint64_t word = (uint64_t)(uint32_t)get_le32(field + 8 * i) |
-                        (uint64_t)(uint32_t)get_le32(field + 8 * i + 4) << 32;
-        uint64_t w = bytes >= 8 ? word : bytes <= 0 ? 0 : word & ((1ULL << (8 * bytes)) - 1);
-        h = (h ^ ascii_upper(w)) * 0xff51afd7ed558ccdULL;
-        h ^= h >> 32;
+        uint64_t w = bytes >= 8 ? words[i] : bytes <= 0 ? 0 : words[i] & ((1ULL << (8 * bytes)) - 1);
+        h += ascii_upper(w) * factors[i];
     }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
     h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 29;
+    h ^= h >> 33;
     return h;
 }
 
@@ -68,7 +82,7 @@ size_t name_hashes_find_repeated(NameHashes *set) {
     std::vector<uint64_t> slots;
     for (int p = 0; p < NAME_HASH_PARTS; p++) {
         size_t spill_end = spill;
-        while (spill_end < set->spilled.size() && (int)(set->spilled[spill_end] >> 56) == p)
+        while (spill_end < set->spilled.size() && (int)(set->spilled[spill_end] >> (64 - NAME_HASH_PART_BITS)) == p)
             spill_end++;
         size_t n = (size_t)set->filled[p] + (spill_end - spill);
         size_t size = 16;

@@ -1,10 +1,10 @@
 // Which names of market.plr are stored more than once, found without keeping the names:
-// each name as a 64-bit hash during the pass, and afterwards
-// the hashes met more than once are picked out. Two different names give the same hash only
-// by a chance of about one in 2^64 per pair; the records of a repeated hash are compared by
-// name all the same (inspect.cpp), so a collision costs a second pass, never a wrong report.
+// each name is kept as a 64-bit hash during the pass, and afterwards the hashes met more
+// than once are picked out. Two different names give the same hash only by a chance of
+// about one in 2^64 per pair; the records of a repeated hash are compared by name all the
+// same (inspect.cpp), so a collision costs a second pass, never a wrong report.
 //
-// The hashes are kept in 256 parts by their top byte, so that each part can afterwards be
+// The hashes are kept in 64 parts by their top six bits, so that each part can afterwards be
 // looked through within the processor's caches. Memory: a little over 8 bytes a record, and
 // the repeated hashes.
 #pragma once
@@ -17,7 +17,8 @@
 
 #include "common/records.h"
 
-constexpr int NAME_HASH_PARTS = 256;
+constexpr int NAME_HASH_PART_BITS = 6;   // a part for each value of the top bits
+constexpr int NAME_HASH_PARTS = 1 << NAME_HASH_PART_BITS;
 
 struct NameHashes {
     std::unique_ptr<uint64_t[]> parts;      // NAME_HASH_PARTS regions of `room` hashes
@@ -36,9 +37,9 @@ uint64_t name_hash(const unsigned char *field);
 void name_hashes_start(NameHashes *set, int64_t expected);
 
 inline void name_hashes_add(NameHashes *set, uint64_t hash) {
-    int part = (int)(hash >> 56);
+    int part = (int)(hash >> (64 - NAME_HASH_PART_BITS));
     if (set->filled[part] < set->room)
-        set->parts[(size_t)(part * set->room + set->filled[part]++)] = hash;
+        set->parts[part * set->room + set->filled[part]++] = hash;
     else
         set->spilled.push_back(hash);
 }

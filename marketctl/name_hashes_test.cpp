@@ -58,7 +58,7 @@ TEST(NameHashes, FindsEveryHashMetMoreThanOnce) {
     const struct {
         const char *what;
         int64_t expected;     // as told at the start
-        uint64_t top_byte;    // 256: spread over all the parts
+        uint64_t top_byte;    // of every hash; 256: spread over all the parts
     } cases[] = {
         {"as many as told", 20000, 256},
         {"far more than told: most spill", 0, 256},
