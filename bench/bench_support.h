@@ -1,13 +1,15 @@
-// What the benchmarks share: dates as the game writes them, generated player names, and the
-// peak memory of a process.
+// What the benchmarks share: dates as the game writes them, generated player names, the
+// peak memory of a process, and the median of runs.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "common/records.h"
 
@@ -47,4 +49,13 @@ inline long vm_hwm_kb(pid_t pid) {
             kb = strtol(line + 6, nullptr, 10);
     fclose(f);
     return kb;
+}
+
+// The median of the figures (the mean of the middle two of an even count); 0 for none.
+inline double median_of(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }

@@ -211,14 +211,6 @@ Run play(const std::string &program, const std::string &game_dir, bool new_day,
     return run;
 }
 
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 struct Figures {
     std::vector<double> sign_on, start_up, end;
     std::vector<double> peak;
@@ -325,9 +317,10 @@ int main(int argc, char **argv) {
             all_ok = false;
             continue;
         }
-        print_row("sign-on", players, median(real.sign_on), median(ref.sign_on), "<= 1.3x");
-        print_row("start-up", players, median(real.start_up), median(ref.start_up), "<= 1.5x");
-        print_row("session end", players, median(real.end), median(ref.end), "<= 1.5x");
+        print_row("sign-on", players, median_of(real.sign_on), median_of(ref.sign_on), "<= 1.3x");
+        print_row("start-up", players, median_of(real.start_up), median_of(ref.start_up),
+                  "<= 1.5x");
+        print_row("session end", players, median_of(real.end), median_of(ref.end), "<= 1.5x");
         peaks.push_back({players, *std::max_element(real.peak.begin(), real.peak.end())});
         if (std::find(daily_sizes.begin(), daily_sizes.end(), players) != daily_sizes.end()) {
             Figures real_day, ref_day;
@@ -335,8 +328,8 @@ int main(int argc, char **argv) {
                 all_ok = false;
                 continue;
             }
-            print_row("daily step", players, median(real_day.start_up), median(ref_day.start_up),
-                      "<= 1.3x");
+            print_row("daily step", players, median_of(real_day.start_up),
+                      median_of(ref_day.start_up), "<= 1.3x");
         }
         fflush(stdout);
     }

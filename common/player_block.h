@@ -14,7 +14,11 @@ void player_encode(const Player *player, unsigned char *bytes);
 
 // Single fields read straight from a record's file bytes, for passes that need no more.
 constexpr int PLAYER_AT_LAST_PLAYED = 32;   // DATE_SIZE bytes, maybe without a NUL
+constexpr int PLAYER_AT_LAST_TRADED = 54;   // DATE_SIZE bytes, maybe without a NUL
 constexpr int PLAYER_AT_NET_WORTH = 68;     // int32, least significant byte first
+constexpr int PLAYER_AT_HOLDINGS = 76;      // holding i at PLAYER_AT_HOLDINGS + i * 40
+constexpr int HOLDING_AT_HELD = 18;         // int32[4], within a holding
+constexpr int HOLDING_AT_SHORT_SHARES = 34; // int32, within a holding
 
 inline int32_t player_bytes_net_worth(const unsigned char *bytes) {
     return get_le32(bytes + PLAYER_AT_NET_WORTH);
@@ -22,6 +26,10 @@ inline int32_t player_bytes_net_worth(const unsigned char *bytes) {
 
 inline const char *player_bytes_last_played(const unsigned char *bytes) {
     return (const char *)bytes + PLAYER_AT_LAST_PLAYED;
+}
+
+inline const char *player_bytes_last_traded(const unsigned char *bytes) {
+    return (const char *)bytes + PLAYER_AT_LAST_TRADED;
 }
 
 // A pass moves 64 KiB per read() or write(), counted from where it starts: transfers in

@@ -13,6 +13,10 @@ static int trimmed_length(const char *text, int limit) {
 void name_key_make(NameKey *key, const char *name) {
     for (int c = 0; c < 256; c++)
         key->fold[c] = (unsigned char)std::toupper(c);
+    name_key_refill(key, name);
+}
+
+void name_key_refill(NameKey *key, const char *name) {
     key->length = trimmed_length(name, NAME_SIZE - 1);
     for (int i = 0; i < key->length; i++)
         key->upper[i] = (char)key->fold[(unsigned char)name[i]];

@@ -28,8 +28,45 @@ int finish_journal(std::vector<std::string> *report) {
     return 0;
 }
 
+// What market.plr becomes: the records given, or the file's own less some.
+struct Rewrite {
+    const std::vector<Player> *records;     // or
+    const std::vector<int64_t> *dropped;    // sorted record numbers left out of the file's own
+};
+
+static int put_records(PlayerBlockWriter *writer, const Rewrite &rewrite, int64_t *count) {
+    int rc = 0;
+    *count = 0;
+    if (rewrite.records != nullptr) {
+        for (const Player &p : *rewrite.records)
+            if (player_writer_put(writer, &p) != 0)
+                rc = -1;
+        *count = (int64_t)rewrite.records->size();
+        return rc;
+    }
+    static PlayerStream stream;
+    if (player_stream_open(&stream) != DATA_FILE_WHOLE)
+        return -1;
+    const unsigned char *bytes = nullptr;
+    int run = 0;
+    int64_t first = 0;
+    size_t next = 0;   // the next of the dropped records
+    const std::vector<int64_t> &dropped = *rewrite.dropped;
+    while (rc == 0 && player_stream_next(&stream, &bytes, &run, &first))
+        for (int i = 0; i < run && rc == 0; i++) {
+            if (next < dropped.size() && dropped[next] == first + i) {
+                next++;
+                continue;
+            }
+            rc = player_writer_put_bytes(writer, bytes + (size_t)i * PLAYER_FILE_SIZE);
+            (*count)++;
+        }
+    player_stream_close(&stream);
+    return rc == 0 && stream.state == DATA_FILE_WHOLE ? 0 : -1;
+}
+
 // The records into market.tmp, flushed. 0 with *size set, or -1.
-static int write_rewrite(const std::vector<Player> &records, int64_t *size) {
+static int write_rewrite(const Rewrite &rewrite, int64_t *size) {
     static PlayerBlockWriter writer;
     int fd;
     do {
@@ -38,22 +75,20 @@ static int write_rewrite(const std::vector<Player> &records, int64_t *size) {
     if (fd < 0)
         return -1;
     player_writer_init(&writer, fd);
-    int rc = 0;
-    for (const Player &p : records)
-        if (player_writer_put(&writer, &p) != 0)
-            rc = -1;
+    int64_t count = 0;
+    int rc = put_records(&writer, rewrite, &count);
     if (player_writer_flush(&writer) != 0 || fsync(fd) != 0)
         rc = -1;
     if (close(fd) != 0)
         rc = -1;
     if (rc != 0)
         unlink("market.tmp");
-    *size = (int64_t)records.size() * PLAYER_FILE_SIZE;
+    *size = count * PLAYER_FILE_SIZE;
     return rc;
 }
 
-int commit_files(const MarketData &before, const Market *image, const std::vector<Player> *records,
-                 std::string *error) {
+static int commit_change(const MarketData &before, const Market *image, const Rewrite *rewrite,
+                         std::string *error) {
     static unsigned char after[MARKET_FILE_SIZE];
     JournalChange change;
     journal_change_init(&change);
@@ -62,7 +97,7 @@ int commit_files(const MarketData &before, const Market *image, const std::vecto
         journal_add(&change, JOURNAL_MARKET, 0, after, MARKET_FILE_SIZE, before.bytes,
                     before.state == DATA_FILE_MISSING ? JOURNAL_NO_FILE : before.have);
     }
-    if (records != nullptr && write_rewrite(*records, &change.players_rewrite_size) != 0) {
+    if (rewrite != nullptr && write_rewrite(*rewrite, &change.players_rewrite_size) != 0) {
         *error = "market.tmp could not be written";
         return -1;
     }
@@ -72,10 +107,22 @@ int commit_files(const MarketData &before, const Market *image, const std::vecto
     if (rc == JOURNAL_LEFT_OVER)
         (void)journal_finish();   // the lock is still ours: finish it now rather than later
     if (rc == JOURNAL_NOT_MADE) {
-        if (records != nullptr)
+        if (rewrite != nullptr)
             unlink("market.tmp");
         *error = "the change could not be written (nothing changed)";
         return -1;
     }
     return 0;
+}
+
+int commit_files(const MarketData &before, const Market *image, const std::vector<Player> *records,
+                 std::string *error) {
+    Rewrite rewrite = {records, nullptr};
+    return commit_change(before, image, records != nullptr ? &rewrite : nullptr, error);
+}
+
+int commit_files_dropping(const MarketData &before, const Market *image, bool rewrite,
+                          const std::vector<int64_t> &dropped, std::string *error) {
+    Rewrite from_file = {nullptr, &dropped};
+    return commit_change(before, image, rewrite ? &from_file : nullptr, error);
 }

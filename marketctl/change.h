@@ -2,6 +2,7 @@
 // (journal.h), with market.lck held exclusively.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,3 +22,9 @@ int finish_journal(std::vector<std::string> *report);
 // changed, with *error saying why.
 int commit_files(const MarketData &before, const Market *image, const std::vector<Player> *records,
                  std::string *error);
+
+// As commit_files, but when `rewrite` is set market.plr becomes its own whole records in
+// file order less those numbered (from 0) in `dropped`, copied a block at a time: a partial
+// record at its end is left out. Used with the lock held since the records were counted.
+int commit_files_dropping(const MarketData &before, const Market *image, bool rewrite,
+                          const std::vector<int64_t> &dropped, std::string *error);

@@ -1,6 +1,7 @@
 // check: each kind of damage is found and named, sound files pass.
 #include <gtest/gtest.h>
 
+#include "common/player_block.h"
 #include "marketctl/ctl_test_support.h"
 #include "marketctl/inspect.h"
 
@@ -89,8 +90,46 @@ TEST(Check, TheRecordPlayedLastIsTheOneToKeep) {
     static Inspection in;
     inspect_files(&in, today().c_str());
     ASSERT_EQ(1u, in.duplicates.size());
-    EXPECT_EQ((std::vector<int>{1, 2, 3}), in.duplicates[0].records);
+    EXPECT_EQ((std::vector<int64_t>{1, 2, 3}), in.duplicates[0].records);
     EXPECT_EQ(3, in.duplicates[0].keep);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ctltest;
+
+// Names and dates are looked at record by record as the blocks of the file come: records
+// far apart in other blocks are still seen as one name, and the reports keep counting.
+TEST(Check, FindsNamesStoredTwiceAndBadDatesAcrossTheFile) {
+    ScopedWorkDir dir;
+    std::vector<Player> players;
+    for (int i = 0; i < 3 * PLAYER_BLOCK_RECORDS; i++)
+        players.push_back(player("PLAYER " + std::to_string(i + 1), today(), 100 + i));
+    players[249] = player("player 100 ", "Jan 05 2020", 5);   // the second of its name first,
+    players[298] = player("Player 3", "Jan 05 2020", 6);      // though record 3 comes before 100
+    std::memcpy(players[199].last_traded, "Foo 12 2020", 12);
+    write_players(players, 300);
+    write_market_file(balanced_market(players));
+    std::string out;
+    EXPECT_EQ(1, run(ctl_check, CtlOptions(), &out));
+    const char *expected[] = {
+        "market.plr: 354 players\n",
+        "PROBLEM market.plr: a partial record of 300 bytes at the end\n",
+        "PROBLEM market.plr: record 200 (PLAYER 200): last traded: \"Foo 12 2020\" is not a date\n",
+        "PROBLEM market.plr: the name \"PLAYER 100\" is stored 2 times (records 100, 250); record "
+        "100 was played last\n",
+        "PROBLEM market.plr: the name \"PLAYER 3\" is stored 2 times (records 3, 299); record 3 "
+        "was played last\n",
+        "4 problems found.\n",
+    };
+    size_t at = 0;
+    for (const char *line : expected) {
+        size_t found = out.find(line, at);
+        ASSERT_NE(std::string::npos, found) << line << "in:\n" << out;
+        at = found;
+    }
 }
 
 }  // namespace

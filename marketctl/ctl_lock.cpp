@@ -1,6 +1,7 @@
 #include "marketctl/ctl_lock.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -56,4 +57,22 @@ void ctl_lock_release(CtlLock *lock) {
         close(lock->fd);
     }
     lock->fd = -1;
+}
+
+void ctl_lock_pause(CtlLock *lock) {
+    if (lock->fd < 0)
+        return;
+    struct flock whole;
+    memset(&whole, 0, sizeof whole);
+    whole.l_type = F_UNLCK;
+    whole.l_whence = SEEK_SET;
+    fcntl(lock->fd, F_SETLK, &whole);
+    flock(lock->fd, LOCK_UN);
+}
+
+int ctl_lock_resume(CtlLock *lock, int exclusive, int wait_ms) {
+    if (lock->fd < 0)
+        return CTL_LOCK_FAILED;
+    int rc = lock_wait_both(lock->fd, exclusive, wait_clock_ms() + wait_ms);
+    return rc == 0 ? CTL_LOCK_OK : rc == -1 ? CTL_LOCK_BUSY : CTL_LOCK_FAILED;
 }

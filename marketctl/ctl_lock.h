@@ -31,3 +31,9 @@ int ctl_presence_take(CtlLock *lock);
 
 // Lets go (nothing when none is held).
 void ctl_lock_release(CtlLock *lock);
+
+// Lets go of a lock taken with ctl_lock_take for a while, keeping its descriptor;
+// ctl_lock_resume takes it again, shared or exclusive, waiting up to wait_ms, and returns a
+// CtlLockResult (on failure nothing is held; ctl_lock_release still closes the descriptor).
+void ctl_lock_pause(CtlLock *lock);
+int ctl_lock_resume(CtlLock *lock, int exclusive, int wait_ms);

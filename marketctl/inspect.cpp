@@ -1,13 +1,17 @@
 #include "marketctl/inspect.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "common/dates.h"
 #include "common/journal.h"
+#include "common/player_block.h"
 #include "common/player_names.h"
+#include "marketctl/name_hashes.h"
 #include "marketctl/text_escape.h"
 
 static void add(Inspection *in, bool problem, const char *format, ...)
@@ -34,9 +38,9 @@ std::string kind_label(const Market &image, int company, int kind) {
            kind_name(kind);
 }
 
-std::string record_label(const std::vector<Player> &records, int index) {
+std::string record_label(int64_t index, const Player &record) {
     return "record " + std::to_string(index + 1) + " (" +
-           text_utf8(field_text(records[(size_t)index].name, NAME_SIZE)) + ")";
+           text_utf8(field_text(record.name, NAME_SIZE)) + ")";
 }
 
 // The day number of a date field, INT_MIN when it is no date.
@@ -47,14 +51,23 @@ static int day_of(const char *field) {
     return day == -1 ? INT_MIN : day;
 }
 
-// A date field that is no date, or after today, as a problem.
-static void check_date(Inspection *in, const std::string &what, const char *field, int today) {
+// A date field that is no date, or after today (its day number `day`), as a problem.
+static void check_date(std::vector<Finding> *out, const std::string &what, const char *field,
+                       int day, int today) {
+    if (day != INT_MIN && day <= today)
+        return;
     std::string shown = text_utf8(field_text(field, DATE_SIZE));
-    int day = day_of(field);
-    if (day == INT_MIN)
-        add(in, true, "%s: \"%s\" is not a date", what.c_str(), shown.c_str());
-    else if (day > today)
-        add(in, true, "%s: %s is after today", what.c_str(), shown.c_str());
+    out->push_back({true, what + ": " +
+                              (day == INT_MIN ? "\"" + shown + "\" is not a date"
+                                              : shown + " is after today")});
+}
+
+static void add_findings(Inspection *in, const std::vector<Finding> &findings) {
+    for (const Finding &f : findings) {
+        in->findings.push_back(f);
+        if (f.problem)
+            in->problems++;
+    }
 }
 
 static void look_at_market(Inspection *in, int today) {
@@ -81,68 +94,176 @@ static void look_at_market(Inspection *in, int today) {
     if (m.size > MARKET_FILE_SIZE)
         add(in, false, "market.dat: %lld bytes after the market are ignored",
             (long long)(m.size - MARKET_FILE_SIZE));
-    check_date(in, "market.dat: last update", m.image.last_update, today);
+    std::vector<Finding> dates;
+    check_date(&dates, "market.dat: last update", m.image.last_update, day_of(m.image.last_update),
+               today);
+    add_findings(in, dates);
+}
+
+// Day numbers of the date fields met so far, by their first 11 bytes (all that a date is
+// read from): a file holds few different dates, and each is worked out once. Open
+// addressing; once the probes find no room, a slot is taken over.
+constexpr int DAY_CACHE_SLOTS = 256;
+
+struct DayCache {
+    struct Slot {
+        uint64_t head, tail;   // bytes 0-7 and 3-10 of the field
+        int day;
+        bool known;
+    } slots[DAY_CACHE_SLOTS];
+};
+
+// A date not met before, worked out and remembered.
+static int remembered_day_of(DayCache *cache, unsigned at, uint64_t head, uint64_t tail,
+                             const char *field) {
+    for (int probe = 0; probe < 8; probe++, at = (at + 1) % DAY_CACHE_SLOTS) {
+        DayCache::Slot &slot = cache->slots[at];
+        if (!slot.known)
+            break;
+        if (slot.head == head && slot.tail == tail)
+            return slot.day;
+    }
+    DayCache::Slot &slot = cache->slots[at];
+    slot = {head, tail, day_of(field), true};
+    return slot.day;
+}
+
+static inline int cached_day_of(DayCache *cache, const char *field) {
+    uint64_t head, tail;
+    std::memcpy(&head, field, 8);
+    std::memcpy(&tail, field + 3, 8);
+    unsigned at = (unsigned)(((head ^ (tail << 7)) * 0x9e3779b97f4a7c15ULL) >> 56);
+    const DayCache::Slot &slot = cache->slots[at];
+    if (slot.head == head && slot.tail == tail && slot.known)
+        return slot.day;
+    return remembered_day_of(cache, at, head, tail, field);
+}
+
+// The pass over market.plr: what each record adds to the facts, its dates, and its name's
+// hash, all read from its file bytes. Memory stays the same however many records there are,
+// but for the hashes.
+struct PlayerPass {
+    PlayerStream stream;
+    NameKey key;
+    NameHashes names;
+    DayCache days;
+    Player record;
+};
+
+static PlayerPass pass;
+
+static void read_players(PlayerFacts *facts, int today, std::vector<Finding> *dates) {
+    std::memset(&facts->held, 0, sizeof facts->held);
+    std::memset(&pass.days, 0, sizeof pass.days);
+    name_key_make(&pass.key, "");
+    player_stream_open(&pass.stream);
+    name_hashes_start(&pass.names, pass.stream.size / PLAYER_FILE_SIZE);
+    const unsigned char *bytes = nullptr;
+    int count = 0;
+    int64_t first = 0;
+    while (player_stream_next(&pass.stream, &bytes, &count, &first)) {
+        held_units_add_run(&facts->held, bytes, count);
+        for (int i = 0; i < count; i++) {
+            const unsigned char *b = bytes + (size_t)i * PLAYER_FILE_SIZE;
+            name_hashes_add(&pass.names, name_hash(b));
+            int played = cached_day_of(&pass.days, player_bytes_last_played(b));
+            int traded = cached_day_of(&pass.days, player_bytes_last_traded(b));
+            if (played != INT_MIN && played <= today && traded != INT_MIN && traded <= today)
+                continue;
+            const Player &p = pass.record;
+            player_decode(b, &pass.record);
+            std::string label = "market.plr: " + record_label(first + i, p);
+            check_date(dates, label + ": last played", p.last_played, played, today);
+            check_date(dates, label + ": last traded", p.last_traded, traded, today);
+        }
+    }
+    player_stream_close(&pass.stream);
+    facts->state = pass.stream.state;
+    facts->size = pass.stream.size;
+    facts->count = pass.stream.count;
+    facts->partial = pass.stream.partial;
+    if (facts->state == DATA_FILE_WHOLE)
+        name_hashes_find_repeated(&pass.names);
+}
+
+// The records whose names' hashes came more than once, read again and grouped by name: the
+// names stored more than once, in the order their second records come.
+static int find_duplicates(std::vector<DuplicateName> *out) {
+    std::unordered_map<std::string, size_t> by_name;   // name key -> index into groups
+    std::vector<DuplicateName> groups;
+    player_stream_open(&pass.stream);
+    const unsigned char *bytes = nullptr;
+    int count = 0;
+    int64_t first = 0;
+    while (player_stream_next(&pass.stream, &bytes, &count, &first))
+        for (int i = 0; i < count; i++) {
+            const unsigned char *b = bytes + (size_t)i * PLAYER_FILE_SIZE;
+            if (pass.names.repeated.count(name_hash(b)) == 0)
+                continue;
+            name_key_refill(&pass.key, (const char *)b);
+            std::string name(pass.key.upper, (size_t)pass.key.length);
+            auto group = by_name.emplace(name, groups.size()).first;
+            if (group->second == groups.size())
+                groups.push_back({{}, {}, 0});
+            DuplicateName &d = groups[group->second];
+            d.records.push_back(first + i);
+            d.stored.emplace_back();
+            player_decode(bytes + (size_t)i * PLAYER_FILE_SIZE, &d.stored.back());
+        }
+    player_stream_close(&pass.stream);
+    if (pass.stream.state != DATA_FILE_WHOLE)
+        return -1;
+    for (DuplicateName &d : groups)
+        if (d.records.size() > 1)   // else another name with the same hash
+            out->push_back(d);
+    std::stable_sort(out->begin(), out->end(), [](const DuplicateName &a, const DuplicateName &b) {
+        return a.records[1] < b.records[1];
+    });
+    return 0;
 }
 
 static void look_at_players(Inspection *in, int today) {
-    const PlayerData &p = in->players;
+    PlayerFacts &p = in->players;
+    std::vector<Finding> dates;
+    read_players(&p, today, &dates);
+    if (p.state == DATA_FILE_WHOLE && !pass.names.repeated.empty() &&
+        find_duplicates(&in->duplicates) != 0)
+        p.state = DATA_FILE_UNREADABLE;
     if (p.state == DATA_FILE_MISSING) {
         add(in, false, "market.plr: none yet (no one has played)");
         return;
     }
     if (p.state == DATA_FILE_UNREADABLE) {
+        in->duplicates.clear();
         add(in, true, "market.plr: not a regular file, or it could not be read to its end");
         return;
     }
-    add(in, false, "market.plr: %zu players", p.records.size());
+    add(in, false, "market.plr: %lld players", (long long)p.count);
     if (p.partial > 0)
         add(in, true, "market.plr: a partial record of %lld bytes at the end",
             (long long)p.partial);
-    for (size_t i = 0; i < p.records.size(); i++) {
-        std::string label = "market.plr: " + record_label(p.records, (int)i);
-        check_date(in, label + ": last played", p.records[i].last_played, today);
-        check_date(in, label + ": last traded", p.records[i].last_traded, today);
-    }
-
-    std::unordered_map<std::string, size_t> groups;   // name key -> index into duplicates
-    std::unordered_map<std::string, int> first;       // name key -> first record
-    for (size_t i = 0; i < p.records.size(); i++) {
-        NameKey key;
-        name_key_make(&key, p.records[i].name);
-        std::string k(key.upper, (size_t)key.length);
-        auto seen = first.find(k);
-        if (seen == first.end()) {
-            first.emplace(k, (int)i);
-            continue;
-        }
-        auto group = groups.find(k);
-        if (group == groups.end()) {
-            group = groups.emplace(k, in->duplicates.size()).first;
-            in->duplicates.push_back({{seen->second}, seen->second});
-        }
-        in->duplicates[group->second].records.push_back((int)i);
-    }
+    add_findings(in, dates);
     for (DuplicateName &d : in->duplicates) {
-        for (int r : d.records) {
-            const Player &a = p.records[(size_t)r];
-            const Player &b = p.records[(size_t)d.keep];
+        size_t keep = 0;
+        for (size_t r = 0; r < d.records.size(); r++) {
+            const Player &a = d.stored[r];
+            const Player &b = d.stored[keep];
             int da = day_of(a.last_played), db = day_of(b.last_played);
             if (da > db || (da == db && a.reserved >= b.reserved))
-                d.keep = r;
+                keep = r;
         }
+        d.keep = d.records[keep];
         std::string list;
-        for (int r : d.records)
+        for (int64_t r : d.records)
             list += (list.empty() ? "" : ", ") + std::to_string(r + 1);
-        std::string name = text_utf8(field_text(p.records[(size_t)d.keep].name, NAME_SIZE));
-        add(in, true, "market.plr: the name \"%s\" is stored %zu times (records %s); record %d "
+        std::string name = text_utf8(field_text(d.stored[keep].name, NAME_SIZE));
+        add(in, true, "market.plr: the name \"%s\" is stored %zu times (records %s); record %lld "
                       "was played last",
-            name.c_str(), d.records.size(), list.c_str(), d.keep + 1);
+            name.c_str(), d.records.size(), list.c_str(), (long long)(d.keep + 1));
     }
 }
 
-std::vector<Imbalance> find_imbalances(const Market &image, const std::vector<Player> &records) {
-    static HeldUnits units;
-    held_units(records, &units);
+std::vector<Imbalance> find_imbalances(const Market &image, const HeldUnits &units) {
     std::vector<Imbalance> out;
     for (int c = 0; c < COMPANY_COUNT; c++)
         for (int k = 0; k < KIND_COUNT; k++) {
@@ -172,8 +293,8 @@ void inspect_files(Inspection *in, const char *today) {
     in->problems = 0;
     in->market.state = DATA_FILE_UNREADABLE;   // until read
     in->market.have = 0;
+    std::memset(&in->players, 0, sizeof in->players);
     in->players.state = DATA_FILE_UNREADABLE;
-    in->players.records.clear();
     in->journal = journal_state();
     if (in->journal == JOURNAL_WHOLE || in->journal == JOURNAL_NOT_WHOLE) {
         add(in, true, "market.jnl: an unfinished change left by a killed copy (%s); the data "
@@ -188,12 +309,11 @@ void inspect_files(Inspection *in, const char *today) {
     }
     int day = date_day_number(today);
     market_data_read(&in->market);
-    player_data_read(&in->players);
     look_at_market(in, day);
     look_at_players(in, day);
     if (in->market.have == MARKET_FILE_SIZE && in->market.state == DATA_FILE_WHOLE &&
         in->players.state != DATA_FILE_UNREADABLE) {
-        in->imbalances = find_imbalances(in->market.image, in->players.records);
+        in->imbalances = find_imbalances(in->market.image, in->players.held);
         for (const Imbalance &b : in->imbalances)
             add(in, true, "market.dat: %s: available %lld + held %lld + short %lld = %lld, "
                           "but the total is %lld",

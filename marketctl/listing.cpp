@@ -2,31 +2,49 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
-#include "market/session/ranking.h"
+#include "common/player_block.h"
 #include "marketctl/commands.h"
+#include "marketctl/data_files.h"
 #include "marketctl/text_escape.h"
+#include "marketctl/top_places.h"
 
 #define ESC "\x1b"
 
-std::vector<int> rank_records(const std::vector<Player> &records, int count) {
-    // More places than records rank the same way: every candidate finds one.
-    if ((size_t)count > records.size())
-        count = records.empty() ? 1 : (int)records.size();
-    std::vector<int32_t> worth((size_t)count);
-    std::vector<int64_t> position((size_t)count);
-    ranking_clear(worth.data(), position.data(), count);
-    for (size_t i = 0; i < records.size(); i++)
-        ranking_offer(worth.data(), position.data(), count, records[i].net_worth,
-                      (int64_t)i * PLAYER_FILE_SIZE);
-    std::vector<int> ranked;
-    for (int i = 0; i < count && worth[(size_t)i] != -1; i++)
-        ranked.push_back((int)(position[(size_t)i] / PLAYER_FILE_SIZE));
-    return ranked;
+int rank_players(int count, std::vector<RankedPlayer> *ranked) {
+    static PlayerStream stream;
+    static TopPlaces places;
+    static Player record;
+    ranked->clear();
+    if (player_stream_open(&stream) != DATA_FILE_WHOLE)
+        return stream.state;
+    top_places_start(&places, count);
+    const unsigned char *bytes = nullptr;
+    int run = 0;
+    int64_t first = 0;
+    while (player_stream_next(&stream, &bytes, &run, &first))
+        for (int i = 0; i < run; i++)
+            top_places_offer(&places, player_bytes_net_worth(bytes + (size_t)i * PLAYER_FILE_SIZE),
+                             first + i);
+    if (stream.state == DATA_FILE_WHOLE)
+        for (const TopPlace &place : top_places_ranked(places)) {
+            if (player_stream_record(&stream, place.record, &record) != 0) {
+                stream.state = DATA_FILE_UNREADABLE;
+                break;
+            }
+            ranked->emplace_back();
+            std::memcpy(ranked->back().name, record.name, NAME_SIZE);
+            ranked->back().net_worth = record.net_worth;
+        }
+    player_stream_close(&stream);
+    if (stream.state != DATA_FILE_WHOLE)
+        ranked->clear();
+    return stream.state;
 }
 
-static std::string name_of(const Player &p) {
-    return field_text(p.name, NAME_SIZE);
+static std::string name_of(const char *name) {
+    return field_text(name, NAME_SIZE);
 }
 
 static std::string date_of(const char *field) {
@@ -96,8 +114,7 @@ static std::string html_head(const std::string &title) {
 
 static const char HTML_TAIL[] = "</table>\n</body>\n</html>\n";
 
-std::string format_top(const std::vector<Player> &records, const std::vector<int> &ranked,
-                       int count, int format) {
+std::string format_top(const std::vector<RankedPlayer> &ranked, int count, int format) {
     std::string title = "Top " + std::to_string(count) + " tycoons";
     std::string out;
     switch (format) {
@@ -106,8 +123,8 @@ std::string format_top(const std::vector<Player> &records, const std::vector<int
         out += ESC "[1;37m     Rank   Player Name                          Net Worth\r\n";
         out += ansi_rule();
         for (size_t i = 0; i < ranked.size(); i++) {
-            const Player &p = records[(size_t)ranked[i]];
-            std::string name = text_ansi(name_of(p));
+            const RankedPlayer &p = ranked[i];
+            std::string name = text_ansi(name_of(p.name));
             name.resize(31, ' ');
             out += printed(ESC "[0;36m     %4zu   ", i + 1) + ESC "[1;37m" + name +
                    printed(ESC "[1;32m  %13ld", (long)p.net_worth) + "\r\n";
@@ -117,9 +134,9 @@ std::string format_top(const std::vector<Player> &records, const std::vector<int
     case FORMAT_JSON:
         out = "{\"ranking\": [";
         for (size_t i = 0; i < ranked.size(); i++) {
-            const Player &p = records[(size_t)ranked[i]];
+            const RankedPlayer &p = ranked[i];
             out += i ? ",\n  " : "\n  ";
-            out += printed("{\"rank\": %zu, \"name\": ", i + 1) + text_json(name_of(p)) +
+            out += printed("{\"rank\": %zu, \"name\": ", i + 1) + text_json(name_of(p.name)) +
                    printed(", \"net_worth\": %ld}", (long)p.net_worth);
         }
         out += ranked.empty() ? "]}\n" : "\n]}\n";
@@ -128,9 +145,9 @@ std::string format_top(const std::vector<Player> &records, const std::vector<int
         out = html_head(title);
         out += "<tr><th>Rank</th><th>Player</th><th>Net worth</th></tr>\n";
         for (size_t i = 0; i < ranked.size(); i++) {
-            const Player &p = records[(size_t)ranked[i]];
+            const RankedPlayer &p = ranked[i];
             out += printed("<tr><td class=\"number\">%zu</td><td>", i + 1) +
-                   text_html(name_of(p)) +
+                   text_html(name_of(p.name)) +
                    printed("</td><td class=\"number\">%ld</td></tr>\n", (long)p.net_worth);
         }
         out += HTML_TAIL;
@@ -138,8 +155,8 @@ std::string format_top(const std::vector<Player> &records, const std::vector<int
     default:
         out = "Rank  " + padded("Player name", 31) + "    Net worth\n";
         for (size_t i = 0; i < ranked.size(); i++) {
-            const Player &p = records[(size_t)ranked[i]];
-            out += printed("%4zu  ", i + 1) + padded(text_utf8(name_of(p)), 31) +
+            const RankedPlayer &p = ranked[i];
+            out += printed("%4zu  ", i + 1) + padded(text_utf8(name_of(p.name)), 31) +
                    printed("  %11ld\n", (long)p.net_worth);
         }
         break;
@@ -147,60 +164,66 @@ std::string format_top(const std::vector<Player> &records, const std::vector<int
     return out;
 }
 
-std::string format_players(const std::vector<Player> &records, int format) {
-    std::string out;
+std::string players_head(int format) {
     switch (format) {
     case FORMAT_ANSI:
-        out = ansi_head("PLAYERS");
-        out += ESC "[1;37m  Player Name                      Last Played         Cash      Net Worth\r\n";
-        out += ansi_rule();
-        for (const Player &p : records) {
-            std::string name = text_ansi(name_of(p));
-            name.resize(31, ' ');
-            std::string date = text_ansi(date_of(p.last_played));
-            date.resize(11, ' ');
-            out += ESC "[1;37m  " + name + ESC "[0;36m  " + date +
-                   printed(ESC "[0;32m  %11ld" ESC "[1;32m  %13ld", (long)p.cash,
-                           (long)p.net_worth) + "\r\n";
-        }
-        out += ansi_rule() + ESC "[0m";
-        break;
+        return ansi_head("PLAYERS") +
+               ESC "[1;37m  Player Name                      Last Played         Cash      Net Worth\r\n" +
+               ansi_rule();
     case FORMAT_JSON:
-        out = "{\"players\": [";
-        for (size_t i = 0; i < records.size(); i++) {
-            const Player &p = records[i];
-            out += i ? ",\n  " : "\n  ";
-            out += "{\"name\": " + text_json(name_of(p)) +
-                   ", \"last_played\": " + text_json(date_of(p.last_played)) +
-                   ", \"last_traded\": " + text_json(date_of(p.last_traded)) +
-                   printed(", \"calls_today\": %d, \"graphics_mode\": %d, \"cash\": %ld, "
-                           "\"net_worth\": %ld}",
-                           p.calls_today, p.graphics_mode, (long)p.cash, (long)p.net_worth);
-        }
-        out += records.empty() ? "]}\n" : "\n]}\n";
-        break;
+        return "{\"players\": [";
     case FORMAT_HTML:
-        out = html_head("Players");
-        out += "<tr><th>Player</th><th>Last played</th><th>Last traded</th><th>Cash</th>"
+        return html_head("Players") +
+               "<tr><th>Player</th><th>Last played</th><th>Last traded</th><th>Cash</th>"
                "<th>Net worth</th></tr>\n";
-        for (const Player &p : records)
-            out += "<tr><td>" + text_html(name_of(p)) + "</td><td>" +
-                   text_html(date_of(p.last_played)) + "</td><td>" +
-                   text_html(date_of(p.last_traded)) +
-                   printed("</td><td class=\"number\">%ld</td><td class=\"number\">%ld</td></tr>\n",
-                           (long)p.cash, (long)p.net_worth);
-        out += HTML_TAIL;
-        break;
     default:
-        out = padded("Player name", 31) + "  Last played  Last traded  Calls  Mode         Cash"
-                                          "    Net worth\n";
-        for (const Player &p : records)
-            out += padded(text_utf8(name_of(p)), 31) + "  " +
-                   padded(text_utf8(date_of(p.last_played)), 11) + "  " +
-                   padded(text_utf8(date_of(p.last_traded)), 11) +
-                   printed("  %5d  %4d  %11ld  %11ld\n", p.calls_today, p.graphics_mode,
-                           (long)p.cash, (long)p.net_worth);
-        break;
+        return padded("Player name", 31) + "  Last played  Last traded  Calls  Mode         Cash"
+                                           "    Net worth\n";
     }
-    return out;
+}
+
+std::string players_line(const Player &p, int64_t index, int format) {
+    switch (format) {
+    case FORMAT_ANSI: {
+        std::string name = text_ansi(name_of(p.name));
+        name.resize(31, ' ');
+        std::string date = text_ansi(date_of(p.last_played));
+        date.resize(11, ' ');
+        return ESC "[1;37m  " + name + ESC "[0;36m  " + date +
+               printed(ESC "[0;32m  %11ld" ESC "[1;32m  %13ld", (long)p.cash, (long)p.net_worth) +
+               "\r\n";
+    }
+    case FORMAT_JSON:
+        return (index ? ",\n  " : "\n  ") + std::string("{\"name\": ") +
+               text_json(name_of(p.name)) + ", \"last_played\": " + text_json(date_of(p.last_played)) +
+               ", \"last_traded\": " + text_json(date_of(p.last_traded)) +
+               printed(", \"calls_today\": %d, \"graphics_mode\": %d, \"cash\": %ld, "
+                       "\"net_worth\": %ld}",
+                       p.calls_today, p.graphics_mode, (long)p.cash, (long)p.net_worth);
+    case FORMAT_HTML:
+        return "<tr><td>" + text_html(name_of(p.name)) + "</td><td>" +
+               text_html(date_of(p.last_played)) + "</td><td>" +
+               text_html(date_of(p.last_traded)) +
+               printed("</td><td class=\"number\">%ld</td><td class=\"number\">%ld</td></tr>\n",
+                       (long)p.cash, (long)p.net_worth);
+    default:
+        return padded(text_utf8(name_of(p.name)), 31) + "  " +
+               padded(text_utf8(date_of(p.last_played)), 11) + "  " +
+               padded(text_utf8(date_of(p.last_traded)), 11) +
+               printed("  %5d  %4d  %11ld  %11ld\n", p.calls_today, p.graphics_mode,
+                       (long)p.cash, (long)p.net_worth);
+    }
+}
+
+std::string players_tail(int64_t count, int format) {
+    switch (format) {
+    case FORMAT_ANSI:
+        return ansi_rule() + ESC "[0m";
+    case FORMAT_JSON:
+        return count == 0 ? "]}\n" : "\n]}\n";
+    case FORMAT_HTML:
+        return HTML_TAIL;
+    default:
+        return "";
+    }
 }

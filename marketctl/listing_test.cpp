@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "common/control_bytes.h"
+#include "common/player_block.h"
 #include "market/session/session.h"
 #include "market/session/session_end.h"
 #include "marketctl/ctl_test_support.h"
+#include "marketctl/data_files.h"
 #include "marketctl/listing.h"
 #include "marketctl/text_escape.h"
 
@@ -138,22 +140,32 @@ TEST(Top, EveryFormatListsTheBulletinsRanking) {
 
 // Beyond ten the same rule runs on: the ten are the head of any longer list.
 TEST(Top, ALongerListStartsWithTheBulletinsTen) {
-    std::vector<Player> players = many_players();
-    std::vector<int> ten = rank_records(players, 10);
-    std::vector<int> all = rank_records(players, 100);
+    ScopedWorkDir dir;
+    write_players(many_players());
+    std::vector<RankedPlayer> ten, all;
+    ASSERT_EQ(DATA_FILE_WHOLE, rank_players(10, &ten));
+    ASSERT_EQ(DATA_FILE_WHOLE, rank_players(100, &all));
+    ASSERT_EQ(10u, ten.size());
     ASSERT_EQ(12u, all.size());   // every record worth 0 or more
-    EXPECT_EQ(ten, std::vector<int>(all.begin(), all.begin() + 10));
-    EXPECT_EQ(7, all.back());     // ZERO ZED, last
+    for (size_t i = 0; i < ten.size(); i++)
+        EXPECT_EQ(std::string(ten[i].name), all[i].name) << i;
+    EXPECT_STREQ("ZERO ZED", all.back().name);   // last
+}
+
+// The players listed as JSON, from a market.plr of them and a partial record.
+std::string players_json(const std::vector<Player> &players) {
+    write_players(players, 17);
+    CtlOptions options;
+    options.format = FORMAT_JSON;
+    std::string out;
+    EXPECT_EQ(0, run(ctl_players, options, &out));
+    return out;
 }
 
 TEST(Players, EveryRecordInFileOrderAsValidJson) {
     ScopedWorkDir dir;
     std::vector<Player> players = many_players();
-    write_players(players, 17);
-    CtlOptions options;
-    options.format = FORMAT_JSON;
-    std::string out;
-    ASSERT_EQ(0, run(ctl_players, options, &out));
+    std::string out = players_json(players);
     std::vector<std::string> rows;
     for (const Player &p : players)
         rows.push_back("{\"name\": " + text_json(field_text(p.name, NAME_SIZE)) +
@@ -161,6 +173,34 @@ TEST(Players, EveryRecordInFileOrderAsValidJson) {
     expect_rows_in_order(out, rows, "{\"name\"");
     EXPECT_EQ(0u, out.rfind("{\"players\": [\n", 0)) << out;
     EXPECT_EQ("\n]}\n", out.substr(out.size() - 4));
+}
+
+// The list and the ranking are made as the blocks of the file come: every record once, in
+// file order, and equal net worths in file order across the blocks.
+TEST(Players, ALargeFileIsListedAndRankedAcrossItsBlocks) {
+    ScopedWorkDir dir;
+    std::vector<Player> players;
+    for (int i = 0; i < 2 * PLAYER_BLOCK_RECORDS + 5; i++)
+        players.push_back(ctltest::player("PLAYER " + std::to_string(i), ctltest::today(), i % 50));
+    std::string out = players_json(players);
+    std::vector<std::string> rows;
+    for (const Player &p : players)
+        rows.push_back("{\"name\": \"" + std::string(p.name) + "\", ");
+    expect_rows_in_order(out, rows, "{\"name\"");
+    EXPECT_EQ(0u, out.rfind("{\"players\": [\n  {", 0)) << out;
+    EXPECT_EQ("}\n]}\n", out.substr(out.size() - 5));
+    size_t separators = 0;   // one between each two records, none after the last
+    for (size_t p = out.find(",\n  {"); p != std::string::npos; p = out.find(",\n  {", p + 1))
+        separators++;
+    EXPECT_EQ(players.size() - 1, separators);
+
+    std::vector<RankedPlayer> top;
+    ASSERT_EQ(DATA_FILE_WHOLE, rank_players(6, &top));
+    const char *expected[] = {"PLAYER 49", "PLAYER 99", "PLAYER 149", "PLAYER 199", "PLAYER 48",
+                              "PLAYER 98"};
+    ASSERT_EQ(6u, top.size());
+    for (size_t i = 0; i < top.size(); i++)
+        EXPECT_STREQ(expected[i], top[i].name) << i;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // marketctl repair: what check finds that has one sound answer, each change reported, after
 // a backup of the files.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -48,8 +49,8 @@ static int backup_once(Backup *backup) {
 // kept, every other company gets its built-in values with its available units set from the
 // players' holdings. Without a whole header the market is dated today, so no daily step
 // runs on a guessed date.
-static void rebuild_market(const MarketData &data, const std::vector<Player> &records,
-                           Market *out, std::vector<std::string> *report) {
+static void rebuild_market(const MarketData &data, const HeldUnits &units, Market *out,
+                           std::vector<std::string> *report) {
     static unsigned char bytes[MARKET_FILE_SIZE];
     set_default_market();
     market_encode(&market, bytes);
@@ -68,8 +69,6 @@ static void rebuild_market(const MarketData &data, const std::vector<Player> &re
         char today[DATE_SIZE];
         std::memcpy(out->last_update, today_string(today), DATE_SIZE);
     }
-    static HeldUnits units;
-    held_units(records, &units);
     for (int c = kept; c < COMPANY_COUNT; c++)
         for (int k = 0; k < KIND_COUNT; k++) {
             int64_t left = (int64_t)out->companies[c].total[k] - units.held[c][k] -
@@ -85,67 +84,71 @@ static void rebuild_market(const MarketData &data, const std::vector<Player> &re
     report->push_back(line);
 }
 
-static void drop_duplicates(const Inspection &in, std::vector<Player> *kept,
-                            ReturnedUnits *returned, std::vector<std::string> *report) {
-    const std::vector<Player> &records = in.players.records;
-    std::vector<bool> drop(records.size(), false);
+// What market.plr becomes: its own records less the dropped ones, and what stays held.
+struct PlayersPlan {
+    bool rewrite;                    // market.plr is written anew
+    std::vector<int64_t> dropped;    // record numbers from 0, in file order
+    HeldUnits kept;                  // the units the records that stay hold
+};
+
+// The dropped records' units go back to the market: what they held, and their short shares
+// to the common units.
+static void drop_duplicates(const Inspection &in, PlayersPlan *plan, ReturnedUnits *returned,
+                            std::vector<std::string> *report) {
     for (const DuplicateName &d : in.duplicates)
-        for (int r : d.records)
-            if (r != d.keep) {
-                drop[(size_t)r] = true;
-                report->push_back("market.plr: " + record_label(records, r) +
-                                  " dropped: the name is kept in record " +
-                                  std::to_string(d.keep + 1) + ", played last");
-            }
-    std::memset(returned, 0, sizeof *returned);
-    kept->clear();
-    for (size_t i = 0; i < records.size(); i++) {
-        if (!drop[i]) {
-            kept->push_back(records[i]);
-            continue;
+        for (size_t r = 0; r < d.records.size(); r++) {
+            if (d.records[r] == d.keep)
+                continue;
+            plan->dropped.push_back(d.records[r]);
+            report->push_back("market.plr: " + record_label(d.records[r], d.stored[r]) +
+                              " dropped: the name is kept in record " +
+                              std::to_string(d.keep + 1) + ", played last");
+            held_units_add(&plan->kept, d.stored[r], -1);
         }
-        for (int c = 0; c < COMPANY_COUNT; c++) {
-            for (int k = 0; k < KIND_COUNT; k++)
-                returned->units[c][k] += records[i].holdings[c].held[k];
-            returned->units[c][COMMON] += records[i].holdings[c].short_shares;
-        }
-    }
+    std::sort(plan->dropped.begin(), plan->dropped.end());
+    const HeldUnits &all = in.players.held;
+    for (int c = 0; c < COMPANY_COUNT; c++)
+        for (int k = 0; k < KIND_COUNT; k++)
+            returned->units[c][k] =
+                all.held[c][k] - plan->kept.held[c][k] +
+                (k == COMMON ? all.short_shares[c] - plan->kept.short_shares[c] : 0);
 }
 
-// The changes, worked out and reported; *image and *records set to what the files become
-// (nullptr: that file stays). 1 when anything changes.
+// The changes, worked out and reported; *image set to what market.dat becomes (nullptr: it
+// stays), *players to what market.plr becomes. 1 when anything changes.
 static int plan_repair(const Inspection &in, const CtlOptions &options, Market *next,
-                       std::vector<Player> *kept, const Market **image,
-                       const std::vector<Player> **records, std::vector<std::string> *report) {
+                       PlayersPlan *players, const Market **image,
+                       std::vector<std::string> *report) {
     *image = nullptr;
-    *records = nullptr;
     const MarketData &m = in.market;
-    const PlayerData &p = in.players;
+    const PlayerFacts &p = in.players;
     bool players_readable = p.state == DATA_FILE_WHOLE;
-    *kept = p.records;
+    players->rewrite = false;
+    players->dropped.clear();
+    players->kept = p.held;
     ReturnedUnits returned;
     std::memset(&returned, 0, sizeof returned);
     if (players_readable) {
         if (p.partial > 0) {
             report->push_back("market.plr: the partial record of " + std::to_string(p.partial) +
                               " bytes at the end cut off");
-            *records = kept;
+            players->rewrite = true;
         }
         if (!in.duplicates.empty()) {
-            drop_duplicates(in, kept, &returned, report);
-            *records = kept;
+            drop_duplicates(in, players, &returned, report);
+            players->rewrite = true;
         }
     }
     bool market_known = m.state == DATA_FILE_WHOLE && players_readable;
     if (!market_known)
-        return *records != nullptr;
+        return players->rewrite;
     if (m.have < MARKET_FILE_SIZE) {
-        rebuild_market(m, *kept, next, report);
+        rebuild_market(m, players->kept, next, report);
         *image = next;
     } else {
         *next = m.image;
     }
-    if (*records != nullptr && !in.duplicates.empty()) {
+    if (players->rewrite && !in.duplicates.empty()) {
         Market before = *next;
         return_units(next, &returned);
         if (std::memcmp(&before, next, sizeof before) != 0) {
@@ -155,7 +158,7 @@ static int plan_repair(const Inspection &in, const CtlOptions &options, Market *
         }
     }
     if (options.balance) {
-        for (const Imbalance &b : find_imbalances(*next, *kept)) {
+        for (const Imbalance &b : find_imbalances(*next, players->kept)) {
             report->push_back("market.dat: " + kind_label(*next, b.company, b.kind) +
                               ": available " + std::to_string(b.available) + " set to " +
                               std::to_string(b.wanted));
@@ -163,7 +166,7 @@ static int plan_repair(const Inspection &in, const CtlOptions &options, Market *
             *image = next;
         }
     }
-    return *image != nullptr || *records != nullptr;
+    return *image != nullptr || players->rewrite;
 }
 
 int ctl_repair(const CtlOptions &options) {
@@ -185,19 +188,19 @@ int ctl_repair(const CtlOptions &options) {
     }
     static Inspection in;
     static Market next;
-    static std::vector<Player> kept;
+    static PlayersPlan players;
     char today[DATE_SIZE];
     today_string(today);
     if (status == 0) {
         inspect_files(&in, today);
         const Market *image = nullptr;
-        const std::vector<Player> *records = nullptr;
         std::vector<std::string> planned;
-        if (plan_repair(in, options, &next, &kept, &image, &records, &planned)) {
+        if (plan_repair(in, options, &next, &players, &image, &planned)) {
             std::string error;
             if (backup_once(&backup) != 0) {
                 status = 1;
-            } else if (commit_files(in.market, image, records, &error) != 0) {
+            } else if (commit_files_dropping(in.market, image, players.rewrite, players.dropped,
+                                             &error) != 0) {
                 fprintf(stderr, "marketctl: repair failed: %s\n", error.c_str());
                 status = 1;
             } else {

@@ -1,9 +1,12 @@
 // repair: each mend, the backup before it, and what it leaves alone.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <dirent.h>
 
+#include "common/data_lock.h"
 #include "common/journal.h"
 #include "common/player_block.h"
 #include "marketctl/ctl_test_support.h"
@@ -190,6 +193,104 @@ TEST(Repair, AnUnfinishedChangeIsReportedThenAppliedOrThrownAway) {
         std::vector<std::string> backups = backup_dirs();
         ASSERT_EQ(1u, backups.size());
         EXPECT_TRUE(file_exists((backups[0] + "/market.jnl").c_str()));
+    }
+}
+
+// Files of several blocks with a name stored twice far apart (record 5, played first, and
+// record 351) and a partial record at the end.
+std::vector<Player> players_far_apart() {
+    std::vector<Player> players;
+    for (int i = 0; i < 3 * PLAYER_BLOCK_RECORDS + 50; i++) {
+        players.push_back(player("PLAYER " + std::to_string(i + 1), today(), 100 + i));
+        players.back().holdings[i % COMPANY_COUNT].held[COMMON] = 1 + i % 7;
+    }
+    players[4] = player("player 351", "Jan 05 2020", 5);
+    players[4].holdings[2].held[COMMON] = 30;
+    players[4].holdings[6].short_shares = 4;
+    return players;
+}
+
+void put_far_apart(const std::vector<Player> &players) {
+    write_players(players, 100);
+    write_market_file(balanced_market(players));
+}
+
+// The records that stay are copied as they are, in their order, across the blocks.
+TEST(Repair, DropsANameFarIntoTheFileAndCopiesTheRestAsTheyAre) {
+    ScopedWorkDir dir;
+    std::vector<Player> players = players_far_apart();
+    put_far_apart(players);
+    Market image = read_market_file();
+    std::vector<unsigned char> expected;
+    for (size_t i = 0; i < players.size(); i++) {
+        if (i == 4)
+            continue;
+        unsigned char bytes[PLAYER_FILE_SIZE];
+        player_encode(&players[i], bytes);
+        expected.insert(expected.end(), bytes, bytes + PLAYER_FILE_SIZE);
+    }
+    std::string out;
+    EXPECT_EQ(0, run(ctl_repair, CtlOptions(), &out));
+    EXPECT_TRUE(has(out, "market.plr: record 5 (player 351) dropped: the name is kept in record "
+                         "351, played last")) << out;
+    EXPECT_TRUE(expected == file_bytes("market.plr"));
+    Market after = read_market_file();
+    EXPECT_EQ(image.companies[2].available[COMMON] + 30, after.companies[2].available[COMMON]);
+    EXPECT_EQ(image.companies[6].available[COMMON] + 4, after.companies[6].available[COMMON]);
+    EXPECT_EQ(0, problems_now());
+}
+
+// A repair killed at any instant leaves the files as they were or as repaired, once the
+// next copy has taken the lock (which finishes a change left in the journal).
+TEST(Repair, KilledAtAnyInstantLeavesTheFilesBeforeOrAfter) {
+    ScopedWorkDir dir;
+    put_far_apart(players_far_apart());
+    const std::vector<unsigned char> plr_before = file_bytes("market.plr");
+    const std::vector<unsigned char> dat_before = file_bytes("market.dat");
+    CtlOptions options;
+    options.backup_dir = "before";
+    auto repair_in_child = [&]() {
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (freopen("/dev/null", "w", stdout) == nullptr)
+                _exit(2);
+            _exit(ctl_repair(options));
+        }
+        return pid;
+    };
+    auto started = std::chrono::steady_clock::now();
+    pid_t whole = repair_in_child();
+    int status = 0;
+    ASSERT_EQ(whole, waitpid(whole, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    long took_us = (long)std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::steady_clock::now() - started).count();
+    const std::vector<unsigned char> plr_after = file_bytes("market.plr");
+    const std::vector<unsigned char> dat_after = file_bytes("market.dat");
+    ASSERT_NE(plr_before, plr_after);
+
+    unsigned seed = (unsigned)time(nullptr);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", a whole repair took " +
+                 std::to_string(took_us) + " us");
+    srand(seed);
+    for (int run = 0; run < 30; run++) {
+        SCOPED_TRACE(run);
+        put_file("market.plr", plr_before);
+        put_file("market.dat", dat_before);
+        pid_t pid = repair_in_child();
+        usleep((useconds_t)(rand() % (took_us + 1)));
+        kill(pid, SIGKILL);
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        DataLock lock;
+        data_lock_init(&lock);
+        ASSERT_EQ(DATA_LOCK_OK, data_lock_take(&lock, DATA_EXCLUSIVE, 5000));
+        data_lock_release(&lock);
+        std::vector<unsigned char> plr = file_bytes("market.plr");
+        std::vector<unsigned char> dat = file_bytes("market.dat");
+        bool before = plr == plr_before && dat == dat_before;
+        bool after = plr == plr_after && dat == dat_after;
+        EXPECT_TRUE(before || after) << "market.plr of " << plr.size() << " bytes";
     }
 }
 

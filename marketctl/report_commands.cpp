@@ -1,6 +1,7 @@
 // marketctl players, top and backup: read-only, under the shared lock.
 #include <cstdio>
 
+#include "common/player_block.h"
 #include "marketctl/backup.h"
 #include "marketctl/commands.h"
 #include "marketctl/ctl_lock.h"
@@ -8,46 +9,87 @@
 #include "marketctl/listing.h"
 #include "marketctl/lock_messages.h"
 
-// The records of market.plr under the shared lock. 0, or 1 after printing why not.
-static int read_records(std::vector<Player> *records) {
+static void unreadable_message() {
+    fprintf(stderr, "marketctl: market.plr could not be read to its end\n");
+}
+
+static int output_failed() {
+    fprintf(stderr, "marketctl: the output could not be written\n");
+    return 1;
+}
+
+static bool put(const std::string &text) {
+    return fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+
+// The lines go out as the records are read (and the list stops at the first that cannot be
+// written). The shared lock is held for each read of a
+// block and let go while its lines are written, so a slow reader of the output (a pager, a
+// pipe) never keeps the game from saving; every record is listed whole as it was stored at
+// the moment its block was read.
+int ctl_players(const CtlOptions &options) {
+    static PlayerStream stream;
+    static Player record;
     CtlLock lock;
     int taken = ctl_lock_take(&lock, 0, CTL_LOCK_WAIT_MS);
     if (taken != CTL_LOCK_OK) {
         lock_failure_message(taken);
         return 1;
     }
-    static PlayerData players;
-    int state = player_data_read(&players);
+    if (player_stream_open(&stream) == DATA_FILE_UNREADABLE) {
+        ctl_lock_release(&lock);
+        unreadable_message();
+        return 1;
+    }
+    bool written = put(players_head(options.format));   // no market.plr: an empty list
+    const unsigned char *bytes = nullptr;
+    int count = 0;
+    int64_t first = 0;
+    while (written && taken == CTL_LOCK_OK &&
+           player_stream_next(&stream, &bytes, &count, &first)) {
+        ctl_lock_pause(&lock);
+        for (int i = 0; i < count; i++) {
+            player_decode(bytes + (size_t)i * PLAYER_FILE_SIZE, &record);
+            written = put(players_line(record, first + i, options.format)) && written;
+        }
+        taken = ctl_lock_resume(&lock, 0, CTL_LOCK_WAIT_MS);
+    }
+    player_stream_close(&stream);
+    ctl_lock_release(&lock);
+    if (taken != CTL_LOCK_OK) {
+        lock_failure_message(taken);
+        return 1;
+    }
+    if (written && stream.state == DATA_FILE_UNREADABLE) {
+        unreadable_message();
+        return 1;
+    }
+    written = written && put(players_tail(stream.count, options.format)) && written;
+    if (!written || fflush(stdout) != 0)
+        return output_failed();
+    return 0;
+}
+
+// Ranked with the shared lock held throughout, so the places and the records read again
+// agree; the list is written once the lock is let go.
+int ctl_top(const CtlOptions &options) {
+    CtlLock lock;
+    int taken = ctl_lock_take(&lock, 0, CTL_LOCK_WAIT_MS);
+    if (taken != CTL_LOCK_OK) {
+        lock_failure_message(taken);
+        return 1;
+    }
+    std::vector<RankedPlayer> ranked;
+    int state = rank_players(options.count, &ranked);
     ctl_lock_release(&lock);
     if (state == DATA_FILE_UNREADABLE) {
-        fprintf(stderr, "marketctl: market.plr could not be read to its end\n");
+        unreadable_message();
         return 1;
     }
-    *records = players.records;   // none when there is no market.plr
+    std::string text = format_top(ranked, options.count, options.format);
+    if (!put(text) || fflush(stdout) != 0)
+        return output_failed();
     return 0;
-}
-
-static int put_out(const std::string &text) {
-    if (fwrite(text.data(), 1, text.size(), stdout) != text.size() || fflush(stdout) != 0) {
-        fprintf(stderr, "marketctl: the output could not be written\n");
-        return 1;
-    }
-    return 0;
-}
-
-int ctl_players(const CtlOptions &options) {
-    std::vector<Player> records;
-    if (read_records(&records) != 0)
-        return 1;
-    return put_out(format_players(records, options.format));
-}
-
-int ctl_top(const CtlOptions &options) {
-    std::vector<Player> records;
-    if (read_records(&records) != 0)
-        return 1;
-    return put_out(format_top(records, rank_records(records, options.count), options.count,
-                              options.format));
 }
 
 int ctl_backup(const CtlOptions &options) {

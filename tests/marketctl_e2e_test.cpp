@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -375,6 +376,76 @@ TEST(MarketctlOnPlayedFiles, ResetIsRefusedWhileASessionRuns) {
     EXPECT_EQ(2u, game::read_players_file(dir.file("season-1/market.plr")).size());
     // The next season's first caller is a new player.
     EXPECT_TRUE(play_new_player(dir, "Anne Arbor"));
+}
+
+// A listing whose reader has stopped reading keeps no lock meanwhile: a copy of the game
+// saves all the same, and the listing then goes on to its end, the saved record as saved.
+TEST(MarketctlOnPlayedFiles, PlayersWaitingOnItsReaderLetsTheGameSave) {
+    GameDir dir;
+    Market image = game::built_in_market(game::today_text());
+    ASSERT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
+    std::vector<Player> players;
+    for (int i = 0; i < 3000; i++)   // many times what a pipe holds
+        players.push_back(game::player_record("PLAYER " + std::to_string(i + 1), image, 1000));
+    ASSERT_EQ(0, game::write_players_file(dir.file("market.plr"), players));
+
+    int out[2];
+    ASSERT_EQ(0, pipe(out));
+    fflush(nullptr);
+    pid_t lister = fork();
+    if (lister == 0) {
+        if (dup2(out[1], 1) < 0 || chdir(dir.path().c_str()) != 0)
+            _exit(126);
+        std::string program = kit::build_dir() + "/marketctl";
+        execl(program.c_str(), program.c_str(), "players", (char *)nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    // Until the pipe is full: the listing cannot go on before it is read.
+    int capacity = fcntl(out[0], F_GETPIPE_SZ);
+    int waiting = 0;
+    for (int waited = 0; waited < 20000 && waiting < capacity - 4096; waited += 10) {
+        usleep(10000);
+        ASSERT_EQ(0, ioctl(out[0], FIONREAD, &waiting));
+    }
+    ASSERT_GE(waiting, capacity - 4096);
+
+    // A save of the last player, as a copy of the game makes it: under market.lck, exclusive.
+    fflush(nullptr);
+    pid_t saver = fork();
+    if (saver == 0) {
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(1);
+        DataLock lock;
+        data_lock_init(&lock);
+        if (data_lock_take(&lock, DATA_EXCLUSIVE, 10000) != DATA_LOCK_OK)
+            _exit(2);
+        Player last = players.back();
+        last.cash = 424242;
+        unsigned char bytes[PLAYER_FILE_SIZE];
+        player_encode(&last, bytes);
+        int fd = open("market.plr", O_WRONLY);
+        off_t at = (off_t)(players.size() - 1) * PLAYER_FILE_SIZE;
+        bool saved = fd >= 0 && pwrite(fd, bytes, PLAYER_FILE_SIZE, at) == PLAYER_FILE_SIZE;
+        data_lock_release(&lock);
+        _exit(saved ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(saver, waitpid(saver, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save waited in vain";
+
+    std::string listed;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        listed.append(buffer, (size_t)n);
+    close(out[0]);
+    ASSERT_EQ(lister, waitpid(lister, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(players.size() + 1, (size_t)std::count(listed.begin(), listed.end(), '\n'));
+    size_t last = listed.rfind("PLAYER 3000 ");
+    ASSERT_NE(std::string::npos, last) << listed.substr(listed.size() - 500);
+    EXPECT_TRUE(has(listed.substr(last), "       424242  ")) << listed.substr(last);
 }
 
 TEST(MarketctlUsage, MistakesGiveOneLineAndStatusTwo) {
