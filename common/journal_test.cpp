@@ -10,6 +10,7 @@
 
 #include "common/data_lock.h"
 #include "common/door_log.h"
+#include "common/os_calls_double.h"
 #include "common/test_support.h"
 #include "common/wait_clock.h"
 
@@ -70,13 +71,11 @@ TEST(Journal, ACopyKilledAtAnyStepLeavesTheChangeWholeOrNotAtAll) {
     for (int kill_at = 1; kill_at <= 4; kill_at++) {
         ScopedWorkDir dir;
         TwoFileChange c;
-        static int target;
-        target = kill_at;
+        static const char *const steps[] = {JOURNAL_STEP_WRITTEN, JOURNAL_STEP_FILE_WRITTEN,
+                                             JOURNAL_STEP_FILES_FLUSHED, JOURNAL_STEP_DONE};
         int rc = run_in_child([&] {
-            journal_set_hook_for_test([](int step) {
-                if (step == target)
-                    raise(SIGKILL);
-            });
+            ScopedOsDouble stop;
+            os_double.stop_step = steps[kill_at - 1];
             journal_commit(&c.change);
             return 0;
         });
@@ -98,10 +97,8 @@ TEST(Journal, AJournalThatIsNotWholeIsThrownAway) {
     ScopedWorkDir dir;
     TwoFileChange c;
     ASSERT_EQ(-1, run_in_child([&] {
-        journal_set_hook_for_test([](int step) {
-            if (step == 1)
-                raise(SIGKILL);
-        });
+        ScopedOsDouble stop;
+        os_double.stop_step = JOURNAL_STEP_WRITTEN;
         journal_commit(&c.change);
         return 0;
     }));
@@ -145,11 +142,12 @@ TEST(Journal, AFullDiskAtAnyWriteLeavesBothFilesAsTheyWere) {
                 setrlimit(RLIMIT_FSIZE, &cap);
             } else {
                 // Set once the journal is out (it is larger than the limit itself).
-                journal_set_hook_for_test([](int step) {
+                os_calls_use(&OS_DOUBLE_CALLS);
+                os_double.on_step = [](const char *step) {
                     struct rlimit cap = {limit, limit};
-                    if (step == 1)
+                    if (strcmp(step, JOURNAL_STEP_WRITTEN) == 0)
                         setrlimit(RLIMIT_FSIZE, &cap);
-                });
+                };
             }
             return journal_commit(&c.change) == JOURNAL_NOT_MADE ? 0 : 1;
         });
@@ -172,10 +170,8 @@ TEST(Journal, AShortChangeOverALongerOneIsReadToItsOwnEnd) {
     journal_add(&short_change, JOURNAL_PLAYERS, 0, record.data(), PLAYER_FILE_SIZE,
                 c.players_before.data(), PLAYER_FILE_SIZE);
     ASSERT_EQ(-1, run_in_child([&] {
-        journal_set_hook_for_test([](int step) {
-            if (step == 1)
-                raise(SIGKILL);
-        });
+        ScopedOsDouble stop;
+        os_double.stop_step = JOURNAL_STEP_WRITTEN;
         journal_commit(&short_change);
         return 0;
     }));
