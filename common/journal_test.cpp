@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -88,6 +90,90 @@ TEST(Journal, ACopyKilledAtAnyStepLeavesTheChangeWholeOrNotAtAll) {
         data_lock_release(&lock);
         EXPECT_TRUE(c.applied()) << "step " << kill_at;
         EXPECT_EQ(0, journal_pending()) << "step " << kill_at;
+    }
+}
+
+// The next copy's view: market.lck taken (which finishes or throws away what a stopped copy
+// left), then let go again.
+void finish_left_over() {
+    DataLock lock;
+    data_lock_init(&lock);
+    ASSERT_EQ(DATA_LOCK_OK, data_lock_take(&lock, DATA_SHARED, 5000));
+    data_lock_release(&lock);
+}
+
+// A session end's change, and the daily step's: market.dat replaced whole and market.tmp
+// renamed over market.plr.
+struct CommitCase {
+    const char *what;
+    bool rewrite;
+};
+const CommitCase COMMIT_CASES[] = {{"a session end", false}, {"the daily step", true}};
+
+struct CaseChange {
+    TwoFileChange files;
+    std::vector<unsigned char> rewritten = bytes_of('t', 3 * PLAYER_FILE_SIZE);
+    explicit CaseChange(bool rewrite) {
+        if (!rewrite)
+            return;
+        put_file("market.tmp", rewritten);
+        files.change.count = 1;
+        files.change.players_rewrite_size = (int64_t)rewritten.size();
+    }
+    bool applied(bool rewrite) const {
+        return rewrite ? file_bytes("market.dat") == files.market_after &&
+                             file_bytes("market.plr") == rewritten
+                       : files.applied();
+    }
+};
+
+// A copy stopped before any one system call of a commit, once as a kill and once as a power
+// loss that also loses every write not yet flushed: the next copy to take the lock finds
+// both files as they were or both changed, and nothing left to finish.
+TEST(Journal, AStopBeforeAnyCallOfACommitLeavesBothFilesAsTheyWereOrChanged) {
+    for (const CommitCase &k : COMMIT_CASES)
+        for (bool power_loss : {false, true}) {
+            SCOPED_TRACE(std::string(k.what) + (power_loss ? ", power lost" : ", killed"));
+            ScopedWorkDir dir;
+            std::unique_ptr<CaseChange> c;
+            int stops = os_double_stop_at_every_call(
+                power_loss, [&] { c.reset(new CaseChange(k.rewrite)); },
+                [&] { journal_commit(&c->files.change); },
+                [&](int n) {
+                    finish_left_over();
+                    EXPECT_TRUE(c->applied(k.rewrite) || c->files.untouched()) << "before call " << n;
+                    EXPECT_EQ(0, journal_pending()) << "before call " << n;
+                });
+            EXPECT_GT(stops, 6);
+            EXPECT_TRUE(c->applied(k.rewrite));   // the run that was never stopped
+        }
+}
+
+// Any one system call of a commit failing (a disk error): the commit says what it left, and
+// once the next copy has taken the lock both files are as they were or both changed.
+TEST(Journal, AFailureOfAnyCallOfACommitLeavesBothFilesAsTheyWereOrChanged) {
+    for (const CommitCase &k : COMMIT_CASES) {
+        SCOPED_TRACE(k.what);
+        ScopedWorkDir dir;
+        std::unique_ptr<CaseChange> c;
+        int failures = os_double_fail_every_call(
+            EIO, [&] { c.reset(new CaseChange(k.rewrite)); },
+            [&] { return journal_commit(&c->files.change) - JOURNAL_LEFT_OVER; },
+            [&](int n, int result) {
+                int rc = result + JOURNAL_LEFT_OVER;
+                if (rc == JOURNAL_DONE) {
+                    EXPECT_TRUE(c->applied(k.rewrite)) << "call " << n;
+                } else if (rc == JOURNAL_NOT_MADE) {
+                    EXPECT_TRUE(c->files.untouched()) << "call " << n;
+                }
+                finish_left_over();
+                EXPECT_TRUE(rc == JOURNAL_DONE ? c->applied(k.rewrite)
+                            : rc == JOURNAL_NOT_MADE ? c->files.untouched()
+                            : c->applied(k.rewrite) || c->files.untouched())
+                    << "call " << n << " result " << rc;
+                EXPECT_EQ(0, journal_pending()) << "call " << n;
+            });
+        EXPECT_GT(failures, 6);
     }
 }
 
