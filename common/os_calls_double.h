@@ -219,60 +219,70 @@ public:
     ScopedOsDouble &operator=(const ScopedOsDouble &) = delete;
 };
 
-// Runs body in a child process with the double in place, once per counted call it makes:
-// stopped just before its 1st call, its 2nd, and so on, each time in a setting made afresh by
-// prepare(), with what was not flushed lost at the stop when lose_unsynced. After each stop
-// check(n) looks at what the stop before call n left. Ends with the first run that finishes
-// without reaching the stop, and returns how many stops were made; -1 when a run neither
-// stopped nor finished, or the runs did not end within `limit`.
-template <class Prepare, class Body, class Check>
-int os_double_stop_at_every_call(bool lose_unsynced, Prepare prepare, Body body, Check check,
-                                 int limit = 5000) {
+// What the runs of os_double_each_call tell: a run that never reached its call.
+constexpr int OS_DOUBLE_NOT_REACHED = 200;
+
+// Runs body in a child process with the double in place, once per counted call it makes,
+// n = 1, 2, ...: each time in a setting made afresh by prepare(), with the double set by
+// arm(n). After each run that reached call n, check(n, result) is given body()'s result (0 to
+// 127), or -1 when the run was stopped. Ends with the first run that did not reach call n and
+// returns n - 1; -1 when a run ended otherwise, or the runs did not end within `limit`.
+template <class Prepare, class Arm, class Body, class Check>
+int os_double_each_call(Prepare prepare, Arm arm, Body body, Check check, int limit) {
     for (int n = 1; n <= limit; n++) {
         prepare();
         fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
             ScopedOsDouble double_in_place;
-            os_double.stop_at = n;
-            os_double.lose_unsynced = lose_unsynced;
-            body();
-            _exit(0);
+            arm(n);
+            int result = body() & 0x7f;
+            _exit(os_double.calls < n ? OS_DOUBLE_NOT_REACHED : result);
         }
         int status = 0;
         if (waitpid(pid, &status, 0) != pid)
             return -1;
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        if (WIFEXITED(status) && WEXITSTATUS(status) == OS_DOUBLE_NOT_REACHED)
             return n - 1;
-        if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            check(n, -1);
+        else if (WIFEXITED(status))
+            check(n, WEXITSTATUS(status));
+        else
             return -1;
-        check(n);
     }
     return -1;
 }
 
-// As above, but the Nth call fails with `error` instead, and body(), run on in the child,
-// gives its own result (0 to 127) to check(n, result). Ends with the first run that makes
-// fewer than n calls.
+// The process stopped just before its 1st call, its 2nd, and so on, losing what was not
+// flushed when lose_unsynced; check(n) looks at what the stop before call n left. Returns the
+// number of stops, as os_double_each_call.
+template <class Prepare, class Body, class Check>
+int os_double_stop_at_every_call(bool lose_unsynced, Prepare prepare, Body body, Check check,
+                                 int limit = 5000) {
+    return os_double_each_call(
+        prepare,
+        [&](int n) {
+            os_double.stop_at = n;
+            os_double.lose_unsynced = lose_unsynced;
+        },
+        [&] {
+            body();
+            return 0;
+        },
+        [&](int n, int) { check(n); }, limit);
+}
+
+// The Nth call failing with `error` instead, and body(), run on in the child, giving its own
+// result (0 to 127) to check(n, result). Returns the number of failures, as
+// os_double_each_call.
 template <class Prepare, class Body, class Check>
 int os_double_fail_every_call(int error, Prepare prepare, Body body, Check check, int limit = 5000) {
-    for (int n = 1; n <= limit; n++) {
-        prepare();
-        fflush(nullptr);
-        pid_t pid = fork();
-        if (pid == 0) {
-            ScopedOsDouble double_in_place;
+    return os_double_each_call(
+        prepare,
+        [&](int n) {
             os_double.fail_at = n;
             os_double.fail_errno = error;
-            int result = body() & 0x7f;
-            _exit(os_double.calls < n ? 200 : result);
-        }
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-            return -1;
-        if (WEXITSTATUS(status) == 200)
-            return n - 1;
-        check(n, WEXITSTATUS(status));
-    }
-    return -1;
+        },
+        body, check, limit);
 }

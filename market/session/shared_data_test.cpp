@@ -320,14 +320,21 @@ TEST_F(SharedData, ARecordSavedWithATradeStandsOnItsOwnShouldTheSessionNeverEnd)
 
 namespace {
 
-// A full disk at the session end (played by a file-size limit in a child): both files as
-// they were, the failure logged with its cause.
-TEST_F(SharedData, AFullDiskAtTheSessionEndLeavesBothFilesAndIsLogged) {
-    write_players({make_player("AL", 1), make_player("CALLER", 3)});
-    store_market(market);
+// Two stored players, the caller one of them, and a session that bought 5 shares.
+std::vector<Player> session_with_a_purchase() {
+    std::vector<Player> stored = {make_player("AL", 1), make_player("CALLER", 3)};
+    write_players(stored);
     player = make_player("CALLER", 3);
     player_loaded = 1;
     player.cash = 1;
+    return stored;
+}
+
+// A full disk at the session end (played by a file-size limit in a child): both files as
+// they were, the failure logged with its cause.
+TEST_F(SharedData, AFullDiskAtTheSessionEndLeavesBothFilesAndIsLogged) {
+    session_with_a_purchase();
+    store_market(market);
     market.companies[2].available[COMMON] -= 5;
     const std::string players_before = read_whole_file("market.plr");
     const std::string market_before = read_whole_file("market.dat");
@@ -360,17 +367,13 @@ namespace {
 // session's trade on both files or on neither.
 TEST_F(SharedData, AStopOrAFailureAtAnyCallOfTheSessionEndLeavesBothFilesOrNeither) {
     const Market start = market;
-    const std::vector<Player> stored = {make_player("AL", 1), make_player("CALLER", 3)};
+    const std::vector<Player> stored = session_with_a_purchase();
+    store_market(start);
+    market.companies[2].available[COMMON] -= 5;
     auto prepare = [&] {
         write_players(stored);
         write_market_file(start);
     };
-    prepare();
-    store_market(start);
-    player = make_player("CALLER", 3);
-    player_loaded = 1;
-    player.cash = 1;
-    market.companies[2].available[COMMON] -= 5;
     const std::string players_before = read_whole_file("market.plr");
     const std::string market_before = read_whole_file("market.dat");
     auto next_copy_finds = [] {
