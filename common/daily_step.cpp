@@ -10,6 +10,7 @@
 #include "common/journal.h"
 #include "common/market_file.h"
 #include "common/market_store.h"
+#include "common/os_calls.h"
 #include "common/player_update.h"
 #include "common/wait_clock.h"
 
@@ -50,7 +51,7 @@ static int save_step(const char *today, const char *previous, const unsigned cha
     int rc = journal_commit(&change);
     if (rc == JOURNAL_NOT_MADE) {
         if (rewrite == REWRITE_READY)
-            unlink("market.tmp");   // never renamed: the players stay as they were
+            os().unlink("market.tmp");   // never renamed: the players stay as they were
         if (had_market)
             market = unmoved;
         else

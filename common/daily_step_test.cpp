@@ -16,8 +16,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/data_lock.h"
 #include "common/default_market.h"
 #include "common/market_file.h"
+#include "common/os_calls_double.h"
 #include "common/player_file.h"
 #include "common/records.h"
 #include "common/test_support.h"
@@ -344,6 +346,73 @@ TEST_F(DailyStep, APlayerFileThatIsNoFileHoldsNoPlayersAndNeverHangsTheStep) {
         ASSERT_EQ(0, lstat("market.plr", &status));
         EXPECT_TRUE(pipe_in_place ? S_ISFIFO(status.st_mode) : S_ISDIR(status.st_mode));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Both files as they stand.
+struct DayFiles {
+    std::vector<unsigned char> market, players;
+    static DayFiles now() { return {file_bytes("market.dat"), file_bytes("market.plr")}; }
+    bool operator==(const DayFiles &o) const { return market == o.market && players == o.players; }
+};
+
+// Yesterday's market and two players, one of them gone too long: the step moves the market,
+// doubles the IGM holding and drops the old player, giving his units back.
+void prepare_yesterday() {
+    unlink("market.tmp");
+    save_market_dated("Mar 05 2024");
+    write_players({make_player("A", "Mar 05 2024", 10), make_player("OLD", "Jan 01 2024", 7)});
+}
+
+// The next copy's view of the files: market.lck taken, which finishes what a stopped copy
+// left, and let go.
+void take_the_lock_once() {
+    DataLock lock;
+    data_lock_init(&lock);
+    ASSERT_EQ(DATA_LOCK_OK, data_lock_take(&lock, DATA_SHARED, 5000));
+    data_lock_release(&lock);
+}
+
+// The daily step stopped before any one of its system calls (killed, or a power loss that
+// loses what was not flushed), or with any one of them failing: the next copy finds the day
+// on both files or on neither.
+TEST_F(DailyStep, AStopOrAFailureAtAnyCallLeavesTheDayOnBothFilesOrNeither) {
+    ScopedWorkDir dir;
+    prepare_yesterday();
+    const DayFiles before = DayFiles::now();
+    ASSERT_EQ(DAILY_STEPPED, daily_step_waiting("Mar 06 2024", test_update, nullptr, 5000));
+    const DayFiles after = DayFiles::now();
+    ASSERT_FALSE(before.market == after.market || before.players == after.players);
+
+    for (bool power_loss : {false, true}) {
+        SCOPED_TRACE(power_loss ? "power lost" : "killed");
+        int stops = os_double_stop_at_every_call(
+            power_loss, prepare_yesterday,
+            [] { daily_step_waiting("Mar 06 2024", test_update, nullptr, 5000); },
+            [&](int n) {
+                take_the_lock_once();
+                DayFiles left = DayFiles::now();
+                EXPECT_TRUE(left == before || left == after) << "stopped before call " << n;
+            });
+        EXPECT_GT(stops, 10);
+    }
+    int failures = os_double_fail_every_call(
+        EIO, prepare_yesterday,
+        [] { return daily_step_waiting("Mar 06 2024", test_update, nullptr, 5000) + 10; },
+        [&](int n, int result) {
+            int rc = result - 10;
+            if (rc == DAILY_NOT_SAVED || rc == DAILY_PLAYERS_NOT_SAVED) {
+                EXPECT_TRUE(DayFiles::now() == before) << "call " << n << " result " << rc;
+            }
+            take_the_lock_once();
+            DayFiles left = DayFiles::now();
+            EXPECT_TRUE(rc == DAILY_STEPPED ? left == after : left == before || left == after)
+                << "call " << n << " result " << rc;
+        });
+    EXPECT_GT(failures, 10);
 }
 
 }  // namespace

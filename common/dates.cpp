@@ -5,19 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/os_calls.h"
 #include "common/records.h"
 
 static const char MONTHS[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-static time_t test_clock = (time_t)-1;
-
-void dates_set_clock_for_test(time_t now) {
-    test_clock = now;
-}
-
 static void local_now(struct tm *out) {
-    time_t now = test_clock != (time_t)-1 ? test_clock : time(nullptr);
+    time_t now = os().now();
     tzset();
     if (localtime_r(&now, out) == nullptr) {
         memset(out, 0, sizeof *out);

@@ -1,5 +1,5 @@
 // Dates as the data files hold them ("%b %d %Y", English month, "Jan 01 1900" = never) and
-// the local time of day.
+// the local time of day, by the clock of the system-call table (os_calls.h).
 #pragma once
 
 #include <ctime>
@@ -17,7 +17,3 @@ char *today_string(char *out);
 // looked at, so an unterminated 12-byte field is safe. A day out of its month's range
 // counts on into the next month (day 0 is the last of the month before).
 int date_day_number(const char *date);
-
-// Makes the routines above read `now` instead of the system clock; (time_t)-1 goes back to
-// the system clock. Unit tests only: the game always reads the real clock.
-void dates_set_clock_for_test(time_t now);

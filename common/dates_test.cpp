@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/os_calls_double.h"
+
 namespace {
 
 // Sets TZ for the life of the object and puts the old one back.
@@ -24,7 +26,6 @@ public:
         else
             unsetenv("TZ");
         tzset();
-        dates_set_clock_for_test((time_t)-1);
     }
 
 private:
@@ -142,7 +143,8 @@ TEST(TodayString, WritesTheLocalDateWithEnglishMonth) {
     };
     for (const auto &c : cases) {
         ScopedZone tz(c.zone);
-        dates_set_clock_for_test(c.clock);
+        ScopedOsDouble clock;
+        os_double.clock = c.clock;
         char out[12];
         memset(out, 'x', sizeof out);
         EXPECT_EQ(out, today_string(out));
@@ -153,7 +155,8 @@ TEST(TodayString, WritesTheLocalDateWithEnglishMonth) {
 
 TEST(TodayString, MatchesItsOwnDayNumber) {
     ScopedZone tz("EST5EDT,M3.2.0,M11.1.0");
-    dates_set_clock_for_test(1110024000);
+    ScopedOsDouble clock;
+    os_double.clock = 1110024000;
     char today[12];
     EXPECT_EQ(12847, date_day_number(today_string(today)));
 }
@@ -172,7 +175,8 @@ TEST(TimeOfDay, CountsSecondsAfterLocalMidnight) {
     };
     for (const auto &c : cases) {
         ScopedZone tz(c.zone);
-        dates_set_clock_for_test(c.clock);
+        ScopedOsDouble clock;
+        os_double.clock = c.clock;
         EXPECT_EQ(c.expected, time_of_day()) << c.zone << " " << (long)c.clock;
     }
 }

@@ -4,12 +4,14 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "common/os_calls.h"
+
 static_assert(sizeof(off_t) == 8, "market.plr positions need 64-bit file offsets");
 
 int fd_read_full(int fd, unsigned char *buffer, int size) {
     int done = 0;
     while (done < size) {
-        ssize_t n = read(fd, buffer + done, (size_t)(size - done));
+        ssize_t n = os().read(fd, buffer + done, (size_t)(size - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -24,7 +26,7 @@ int fd_read_full(int fd, unsigned char *buffer, int size) {
 int fd_write_full(int fd, const unsigned char *buffer, int size) {
     int done = 0;
     while (done < size) {
-        ssize_t n = write(fd, buffer + done, (size_t)(size - done));
+        ssize_t n = os().write(fd, buffer + done, (size_t)(size - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -39,7 +41,7 @@ int fd_write_full(int fd, const unsigned char *buffer, int size) {
 int64_t fd_read_at(int fd, unsigned char *buffer, int64_t size, int64_t offset) {
     int64_t done = 0;
     while (done < size) {
-        ssize_t n = pread(fd, buffer + done, (size_t)(size - done), (off_t)(offset + done));
+        ssize_t n = os().pread(fd, buffer + done, (size_t)(size - done), (off_t)(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -53,7 +55,7 @@ int64_t fd_read_at(int fd, unsigned char *buffer, int64_t size, int64_t offset) 
 
 int fd_write_at(int fd, const unsigned char *buffer, int64_t size, int64_t offset) {
     while (size > 0) {
-        ssize_t n = pwrite(fd, buffer, (size_t)size, (off_t)offset);
+        ssize_t n = os().pwrite(fd, buffer, (size_t)size, (off_t)offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -10,14 +10,10 @@
 
 #include "common/fd_io.h"
 #include "common/le_bytes.h"
+#include "common/os_calls.h"
 
 static int last_attempts = 0;
 static int last_not_plain = 0;
-static void (*open_hook)(const char *path) = nullptr;
-
-void file_open_set_hook_for_test(void (*hook)(const char *path)) {
-    open_hook = hook;
-}
 
 void file_init(FileHandle *handle, const char *path) {
     size_t length = path ? strnlen(path, FILE_PATH_SIZE - 1) : 0;
@@ -100,7 +96,7 @@ int file_plain_descriptor(int fd) {
 // *error. A file replaced between the open and the locks counts as busy for this attempt, so
 // the next attempt opens the new one.
 static int open_attempt(const FileHandle *handle, int flags, int mode, int *error) {
-    int fd = open(handle->path, flags | O_NONBLOCK, 0600);
+    int fd = os().open(handle->path, flags | O_NONBLOCK, 0600);
     if (fd < 0) {
         *error = errno;
         if (errno == EISDIR)
@@ -113,13 +109,12 @@ static int open_attempt(const FileHandle *handle, int flags, int mode, int *erro
         *error = EINVAL;   // unreadable: tried again like a refused file, then busy
         return -1;
     }
-    if (open_hook != nullptr)
-        open_hook(handle->path);
+    os().step("file opened, not yet locked");
     int lock_error = take_locks(fd, mode);
     if (lock_error == 0 && !still_named(fd, handle->path))
         lock_error = EAGAIN;
     if (lock_error == 0 && mode == FILE_REWRITE) {
-        if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)
+        if (os().ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)
             lock_error = errno ? errno : EIO;
     }
     if (lock_error != 0) {

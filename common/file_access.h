@@ -49,7 +49,9 @@ void file_init(FileHandle *handle, const char *path);
 // next attempt opens the new file. A path that names no plain file (a directory, a named pipe,
 // a device; a symbolic link counts as what it points to) is unreadable, FILE_BUSY, and never
 // waits in open(). Returns a FileResult; on any non-zero result the handle is closed with
-// nothing to release.
+// nothing to release. Every attempt reaches the step "file opened, not yet locked" (os_calls.h)
+// between the open and the locks, the moment in which another copy may rename a new file over
+// the path.
 int file_open(FileHandle *handle, int mode, int binary, int create);
 
 // How many times the last file_open opened (or tried to open) the path: 3 for a file that
@@ -60,11 +62,6 @@ int file_open_attempts();
 // 1 when the last file_open found something that is no plain file at the path (its
 // FILE_BUSY then stays so however long one waits), else 0.
 int file_open_found_no_plain_file();
-
-// Calls hook(path) in every attempt of file_open between the open and the locks, the moment
-// in which another copy may rename a new file over the path; nullptr removes it. Unit tests
-// only: the game never sets it.
-void file_open_set_hook_for_test(void (*hook)(const char *path));
 
 // 1 when fd, opened with O_NONBLOCK so that a named pipe never waits in open(), is a plain
 // file; it is then made blocking again. 0 for a directory, a pipe, a device or a socket (the

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/os_calls_double.h"
 #include "common/test_support.h"
 
 namespace {
@@ -217,14 +218,17 @@ TEST(FileLocks, FileReplacedBeforeItsLocksIsOpenedAgain) {
         write_text_file("market.new", "new");
         static int calls;
         calls = 0;
-        file_open_set_hook_for_test([](const char *) {
-            if (calls++ == 0 && rename("market.new", "market.plr") != 0)
-                ADD_FAILURE() << "rename";
-        });
+        int rc;
         FileHandle h;
         file_init(&h, "market.plr");
-        int rc = file_open(&h, mode, 1, 0);
-        file_open_set_hook_for_test(nullptr);
+        {
+            ScopedOsDouble calls_seen;
+            os_double.on_step = [](const char *) {
+                if (calls++ == 0 && rename("market.new", "market.plr") != 0)
+                    ADD_FAILURE() << "rename";
+            };
+            rc = file_open(&h, mode, 1, 0);
+        }
         ASSERT_EQ(FILE_OK, rc) << "mode " << mode;
         EXPECT_EQ(2, file_open_attempts()) << "mode " << mode;
         struct stat held, named;

@@ -12,6 +12,7 @@
 #include "common/door_log.h"
 #include "common/fd_io.h"
 #include "common/le_bytes.h"
+#include "common/os_calls.h"
 #include "common/wait_clock.h"
 
 static const char JOURNAL_PATH[] = "market.jnl";
@@ -32,17 +33,6 @@ constexpr int JOURNAL_CAPACITY =
     (JOURNAL_MAX_WRITES - 1) * (WRITE_HEADER_SIZE + 2 * PLAYER_FILE_SIZE) + CHECKSUM_SIZE;
 
 static unsigned char journal_bytes[JOURNAL_CAPACITY];
-static void (*commit_hook)(int step) = nullptr;
-
-void journal_set_hook_for_test(void (*hook)(int step)) {
-    commit_hook = hook;
-}
-
-static void reached(int step) {
-    if (commit_hook != nullptr)
-        commit_hook(step);
-}
-
 void journal_change_init(JournalChange *change) {
     std::memset(change, 0, sizeof *change);
     change->players_rewrite_size = -1;
@@ -85,14 +75,6 @@ static int64_t get_le64(const unsigned char *at) {
 
 static const char *path_of(int file) {
     return file == JOURNAL_MARKET ? MARKET_PATH : file == JOURNAL_PLAYERS ? PLAYERS_PATH : nullptr;
-}
-
-static void sync_directory() {
-    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)fsync(fd);
-        close(fd);
-    }
 }
 
 // The change as journal bytes. Returns their count, or -1 when it does not fit.
@@ -195,7 +177,7 @@ static int first_misplaced(const JournalChange *change) {
 static int open_data(int file, int create) {
     int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
     for (;;) {
-        int fd = open(path_of(file), flags, 0600);
+        int fd = os().open(path_of(file), flags, 0600);
         if (fd >= 0 || errno != EINTR)
             return fd;
     }
@@ -258,7 +240,7 @@ static int apply_writes(const JournalChange *change, OpenFiles *files, int *touc
             data_fault_note(path_of(w->file), errno);
             return -1;
         }
-        reached(2);
+        os().step(JOURNAL_STEP_FILE_WRITTEN);
     }
     return 0;
 }
@@ -266,12 +248,12 @@ static int apply_writes(const JournalChange *change, OpenFiles *files, int *touc
 static int flush_files(OpenFiles *files) {
     int rc = 0;
     for (int i = 1; i < 3; i++)
-        if (files->fd[i] >= 0 && fdatasync(files->fd[i]) != 0) {
+        if (files->fd[i] >= 0 && os().fdatasync(files->fd[i]) != 0) {
             data_fault_note(path_of(i), errno);
             rc = -1;
         }
     if (files->created)
-        sync_directory();
+        (void)fsync_directory(".");
     return rc;
 }
 
@@ -285,7 +267,7 @@ static int undo_writes(const JournalChange *change, int count, OpenFiles *files)
                 close(files->fd[w->file]);
                 files->fd[w->file] = -1;
             }
-            if (unlink(path_of(w->file)) != 0 && errno != ENOENT)
+            if (os().unlink(path_of(w->file)) != 0 && errno != ENOENT)
                 rc = -1;
             continue;
         }
@@ -297,7 +279,7 @@ static int undo_writes(const JournalChange *change, int count, OpenFiles *files)
         if (w->before_length < w->length) {
             struct stat status;
             if (fstat(fd, &status) == 0 && status.st_size > w->offset + w->before_length &&
-                ftruncate(fd, (off_t)(w->offset + w->before_length)) != 0)
+                os().ftruncate(fd, (off_t)(w->offset + w->before_length)) != 0)
                 rc = -1;
         }
     }
@@ -314,25 +296,25 @@ static int rename_rewrite(int64_t size, int redo) {
         return redo && errno == ENOENT ? 0 : -1;
     if (!S_ISREG(status.st_mode) || status.st_size != size)
         return redo ? 0 : -1;
-    if (rename(REWRITE_PATH, PLAYERS_PATH) != 0) {
+    if (os().rename(REWRITE_PATH, PLAYERS_PATH) != 0) {
         data_fault_note(REWRITE_PATH, errno);
         return -1;
     }
-    sync_directory();
+    (void)fsync_directory(".");
     return 0;
 }
 
 static int open_journal(int *created) {
     *created = 0;
     for (;;) {
-        int fd = open(JOURNAL_PATH, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        int fd = os().open(JOURNAL_PATH, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
         if (fd >= 0)
             return fd;
         if (errno == EINTR)
             continue;
         if (errno != ENOENT)
             return -1;
-        fd = open(JOURNAL_PATH, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        fd = os().open(JOURNAL_PATH, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd >= 0) {
             *created = 1;
             return fd;
@@ -370,7 +352,7 @@ int journal_commit(const JournalChange *change) {
     // reach the disk with the flush. Bytes of a longer earlier journal after this one's end
     // are no part of it.
     if (!regular(journal) || fd_write_at(journal, journal_bytes, size, 0) != 0 ||
-        fdatasync(journal) != 0) {
+        os().fdatasync(journal) != 0) {
         int error = errno;
         data_fault_note(JOURNAL_PATH, regular(journal) ? error : 0);
         mark_empty(journal);
@@ -378,22 +360,22 @@ int journal_commit(const JournalChange *change) {
         return JOURNAL_NOT_MADE;
     }
     if (created)
-        sync_directory();
-    reached(1);
+        (void)fsync_directory(".");
+    os().step(JOURNAL_STEP_WRITTEN);
 
     OpenFiles files = {{-1, -1, -1}, 0};
     int rc = JOURNAL_DONE;
     int touched = 0;
     bool failed = apply_writes(change, &files, &touched) != 0 || flush_files(&files) != 0;
     if (!failed) {
-        reached(3);
+        os().step(JOURNAL_STEP_FILES_FLUSHED);
         failed = change->players_rewrite_size >= 0 &&
                  rename_rewrite(change->players_rewrite_size, 0) != 0;
     }
     if (failed)
         rc = undo_writes(change, touched, &files) == 0 ? JOURNAL_NOT_MADE : JOURNAL_LEFT_OVER;
     else
-        reached(4);
+        os().step(JOURNAL_STEP_DONE);
     close_files(&files);
     if (rc != JOURNAL_LEFT_OVER) {
         // Should the emptying not reach the disk before a power loss, the journal is applied
@@ -402,7 +384,7 @@ int journal_commit(const JournalChange *change) {
         // newer market.tmp, though, so a journal with one is emptied on disk at once.
         mark_empty(journal);
         if (change->players_rewrite_size >= 0)
-            (void)fdatasync(journal);
+            (void)os().fdatasync(journal);
     }
     close(journal);
     return rc;
@@ -454,7 +436,7 @@ int journal_pending() {
         return 1;
     if (status.st_size < 4)
         return 0;
-    int fd = open(JOURNAL_PATH, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = os().open(JOURNAL_PATH, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0)
         return 1;
     unsigned char magic[4];
@@ -469,7 +451,7 @@ int journal_state() {
         return errno == ENOENT ? JOURNAL_EMPTY : JOURNAL_UNREADABLE;
     if (!S_ISREG(named.st_mode))
         return JOURNAL_UNREADABLE;
-    int fd = open(JOURNAL_PATH, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = os().open(JOURNAL_PATH, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0)
         return JOURNAL_UNREADABLE;
     JournalChange change;
@@ -520,7 +502,7 @@ int journal_finish() {
     // Not whole: the copy that wrote it was killed before it touched any file. Damaged
     // (writes where no change of the game writes): it was never the game's, and is not
     // applied in part either.
-    if (rc == 0 && state != JOURNAL_EMPTY && (mark_empty(journal) != 0 || fdatasync(journal) != 0)) {
+    if (rc == 0 && state != JOURNAL_EMPTY && (mark_empty(journal) != 0 || os().fdatasync(journal) != 0)) {
         data_fault_note(JOURNAL_PATH, errno);
         rc = -1;
     }

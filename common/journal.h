@@ -96,6 +96,10 @@ int journal_finish();
 // The checksum of the journal (64-bit FNV-1a), for tests of damaged journals.
 uint64_t journal_checksum(const unsigned char *bytes, int64_t length);
 
-// For tests of killed copies: when set, journal_commit calls hook(step) at each step of a
-// commit (1 journal written, 2 each file write done, 3 files flushed, 4 rename done).
-void journal_set_hook_for_test(void (*hook)(int step));
+// The named steps (os_calls.h) journal_commit reaches, in this order: the journal is on disk;
+// each write to a data file is done; both files are flushed; the change is done (market.tmp
+// renamed, when it has one), the journal not yet emptied.
+constexpr char JOURNAL_STEP_WRITTEN[] = "journal: on disk";
+constexpr char JOURNAL_STEP_FILE_WRITTEN[] = "journal: file written";
+constexpr char JOURNAL_STEP_FILES_FLUSHED[] = "journal: files flushed";
+constexpr char JOURNAL_STEP_DONE[] = "journal: change done";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 
 #include "common/data_lock.h"
 #include "common/door_log.h"
+#include "common/os_calls_double.h"
 #include "common/test_support.h"
 #include "common/wait_clock.h"
 
@@ -70,13 +73,11 @@ TEST(Journal, ACopyKilledAtAnyStepLeavesTheChangeWholeOrNotAtAll) {
     for (int kill_at = 1; kill_at <= 4; kill_at++) {
         ScopedWorkDir dir;
         TwoFileChange c;
-        static int target;
-        target = kill_at;
+        static const char *const steps[] = {JOURNAL_STEP_WRITTEN, JOURNAL_STEP_FILE_WRITTEN,
+                                             JOURNAL_STEP_FILES_FLUSHED, JOURNAL_STEP_DONE};
         int rc = run_in_child([&] {
-            journal_set_hook_for_test([](int step) {
-                if (step == target)
-                    raise(SIGKILL);
-            });
+            ScopedOsDouble stop;
+            os_double.stop_step = steps[kill_at - 1];
             journal_commit(&c.change);
             return 0;
         });
@@ -92,16 +93,98 @@ TEST(Journal, ACopyKilledAtAnyStepLeavesTheChangeWholeOrNotAtAll) {
     }
 }
 
+// The next copy's view: market.lck taken (which finishes or throws away what a stopped copy
+// left), then let go again.
+void finish_left_over() {
+    DataLock lock;
+    data_lock_init(&lock);
+    ASSERT_EQ(DATA_LOCK_OK, data_lock_take(&lock, DATA_SHARED, 5000));
+    data_lock_release(&lock);
+}
+
+// A session end's change, and the daily step's: market.dat replaced whole and market.tmp
+// renamed over market.plr.
+struct CommitCase {
+    const char *what;
+    bool rewrite;
+};
+const CommitCase COMMIT_CASES[] = {{"a session end", false}, {"the daily step", true}};
+
+struct CaseChange {
+    TwoFileChange files;
+    std::vector<unsigned char> rewritten = bytes_of('t', 3 * PLAYER_FILE_SIZE);
+    explicit CaseChange(bool rewrite) {
+        if (!rewrite)
+            return;
+        put_file("market.tmp", rewritten);
+        files.change.count = 1;
+        files.change.players_rewrite_size = (int64_t)rewritten.size();
+    }
+    bool applied(bool rewrite) const {
+        return rewrite ? file_bytes("market.dat") == files.market_after &&
+                             file_bytes("market.plr") == rewritten
+                       : files.applied();
+    }
+};
+
+// A copy stopped before any one system call of a commit, once as a kill and once as a power
+// loss that also loses every write not yet flushed: the next copy to take the lock finds
+// both files as they were or both changed, and nothing left to finish.
+TEST(Journal, AStopBeforeAnyCallOfACommitLeavesBothFilesAsTheyWereOrChanged) {
+    for (const CommitCase &k : COMMIT_CASES)
+        for (bool power_loss : {false, true}) {
+            SCOPED_TRACE(std::string(k.what) + (power_loss ? ", power lost" : ", killed"));
+            ScopedWorkDir dir;
+            std::unique_ptr<CaseChange> c;
+            int stops = os_double_stop_at_every_call(
+                power_loss, [&] { c.reset(new CaseChange(k.rewrite)); },
+                [&] { journal_commit(&c->files.change); },
+                [&](int n) {
+                    finish_left_over();
+                    EXPECT_TRUE(c->applied(k.rewrite) || c->files.untouched()) << "before call " << n;
+                    EXPECT_EQ(0, journal_pending()) << "before call " << n;
+                });
+            EXPECT_GT(stops, 6);
+            EXPECT_TRUE(c->applied(k.rewrite));   // the run that was never stopped
+        }
+}
+
+// Any one system call of a commit failing (a disk error): the commit says what it left, and
+// once the next copy has taken the lock both files are as they were or both changed.
+TEST(Journal, AFailureOfAnyCallOfACommitLeavesBothFilesAsTheyWereOrChanged) {
+    for (const CommitCase &k : COMMIT_CASES) {
+        SCOPED_TRACE(k.what);
+        ScopedWorkDir dir;
+        std::unique_ptr<CaseChange> c;
+        int failures = os_double_fail_every_call(
+            EIO, [&] { c.reset(new CaseChange(k.rewrite)); },
+            [&] { return journal_commit(&c->files.change) - JOURNAL_LEFT_OVER; },
+            [&](int n, int result) {
+                int rc = result + JOURNAL_LEFT_OVER;
+                if (rc == JOURNAL_DONE) {
+                    EXPECT_TRUE(c->applied(k.rewrite)) << "call " << n;
+                } else if (rc == JOURNAL_NOT_MADE) {
+                    EXPECT_TRUE(c->files.untouched()) << "call " << n;
+                }
+                finish_left_over();
+                EXPECT_TRUE(rc == JOURNAL_DONE ? c->applied(k.rewrite)
+                            : rc == JOURNAL_NOT_MADE ? c->files.untouched()
+                            : c->applied(k.rewrite) || c->files.untouched())
+                    << "call " << n << " result " << rc;
+                EXPECT_EQ(0, journal_pending()) << "call " << n;
+            });
+        EXPECT_GT(failures, 6);
+    }
+}
+
 // A journal cut short (the copy died while writing it) or damaged is thrown away: the files
 // were never touched.
 TEST(Journal, AJournalThatIsNotWholeIsThrownAway) {
     ScopedWorkDir dir;
     TwoFileChange c;
     ASSERT_EQ(-1, run_in_child([&] {
-        journal_set_hook_for_test([](int step) {
-            if (step == 1)
-                raise(SIGKILL);
-        });
+        ScopedOsDouble stop;
+        os_double.stop_step = JOURNAL_STEP_WRITTEN;
         journal_commit(&c.change);
         return 0;
     }));
@@ -145,11 +228,12 @@ TEST(Journal, AFullDiskAtAnyWriteLeavesBothFilesAsTheyWere) {
                 setrlimit(RLIMIT_FSIZE, &cap);
             } else {
                 // Set once the journal is out (it is larger than the limit itself).
-                journal_set_hook_for_test([](int step) {
+                os_calls_use(&OS_DOUBLE_CALLS);
+                os_double.on_step = [](const char *step) {
                     struct rlimit cap = {limit, limit};
-                    if (step == 1)
+                    if (strcmp(step, JOURNAL_STEP_WRITTEN) == 0)
                         setrlimit(RLIMIT_FSIZE, &cap);
-                });
+                };
             }
             return journal_commit(&c.change) == JOURNAL_NOT_MADE ? 0 : 1;
         });
@@ -172,10 +256,8 @@ TEST(Journal, AShortChangeOverALongerOneIsReadToItsOwnEnd) {
     journal_add(&short_change, JOURNAL_PLAYERS, 0, record.data(), PLAYER_FILE_SIZE,
                 c.players_before.data(), PLAYER_FILE_SIZE);
     ASSERT_EQ(-1, run_in_child([&] {
-        journal_set_hook_for_test([](int step) {
-            if (step == 1)
-                raise(SIGKILL);
-        });
+        ScopedOsDouble stop;
+        os_double.stop_step = JOURNAL_STEP_WRITTEN;
         journal_commit(&short_change);
         return 0;
     }));

@@ -11,6 +11,7 @@
 #include "common/dates.h"
 #include "common/exclusive_lock.h"
 #include "common/market_file.h"
+#include "common/os_calls.h"
 #include "common/player_block.h"
 #include "common/saturate.h"
 #include "common/wait_clock.h"
@@ -162,7 +163,7 @@ enum PlayersResult {
 // descriptor or a PlayersResult.
 static int open_players() {
     for (int attempt = 0; attempt < 3; attempt++) {
-        int fd = open(PLAYER_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int fd = os().open(PLAYER_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
         if (fd < 0) {
             if (errno == EINTR)
                 continue;
@@ -203,11 +204,11 @@ enum TemporaryResult {
 static int open_temporary() {
     struct stat named;
     if (lstat(TEMPORARY_FILE, &named) == 0 && !S_ISREG(named.st_mode)) {
-        if (!S_ISLNK(named.st_mode) || unlink(TEMPORARY_FILE) != 0)
+        if (!S_ISLNK(named.st_mode) || os().unlink(TEMPORARY_FILE) != 0)
             return TEMPORARY_FAILED;
     }
     for (int attempt = 0; attempt < 3; attempt++) {
-        int fd = open(TEMPORARY_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int fd = os().open(TEMPORARY_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EINTR)
                 continue;
@@ -225,22 +226,14 @@ static int open_temporary() {
             close(fd);
             continue;
         }
-        if (ftruncate(fd, 0) != 0) {
-            unlink(TEMPORARY_FILE);
+        if (os().ftruncate(fd, 0) != 0) {
+            os().unlink(TEMPORARY_FILE);
             close(fd);
             return TEMPORARY_FAILED;
         }
         return fd;
     }
     return TEMPORARY_BUSY;
-}
-
-static void sync_directory() {
-    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
 }
 
 // 1 when the day's events change no holding: no crash, no split, no month end.
@@ -331,18 +324,18 @@ static int rewrite_once(const char *today, const char *previous_update, Returned
         return to == TEMPORARY_BUSY ? 1 : -1;
     }
     int rc = copy_players(from, to, today, previous_update, returned);
-    if (rc == 0 && fsync(to) != 0)
+    if (rc == 0 && os().fsync(to) != 0)
         rc = -1;
     // Renamed while both locks are held: no other copy writes to the old market.plr meanwhile,
     // and the new one is whole before anyone can open it.
-    if (rc == 0 && rename(TEMPORARY_FILE, PLAYER_FILE) != 0)
+    if (rc == 0 && os().rename(TEMPORARY_FILE, PLAYER_FILE) != 0)
         rc = -1;
     if (rc != 0)
-        unlink(TEMPORARY_FILE);
+        os().unlink(TEMPORARY_FILE);
     close(to);
     close(from);
     if (rc == 0)
-        sync_directory();
+        (void)fsync_directory(".");
     return rc;
 }
 
@@ -359,12 +352,12 @@ int prepare_player_rewrite(const char *today, const char *previous_update,
     }
     int rc = copy_players(from, to, today, previous_update, returned);
     struct stat status;
-    if (rc == 0 && (fsync(to) != 0 || fstat(to, &status) != 0))
+    if (rc == 0 && (os().fsync(to) != 0 || fstat(to, &status) != 0))
         rc = -1;
     if (rc == 0)
         *size = (int64_t)status.st_size;
     else
-        unlink(TEMPORARY_FILE);
+        os().unlink(TEMPORARY_FILE);
     close(to);
     close(from);
     return rc == 0 ? REWRITE_READY : REWRITE_FAILED;

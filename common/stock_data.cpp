@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "common/file_access.h"
+#include "common/os_calls.h"
 
 static const char MARKET_PATH[] = "market.dat";
 static const char TEMPORARY_PREFIX[] = "market.dat.";
@@ -65,25 +66,15 @@ static void remove_stale_temporaries() {
     while (struct dirent *entry = readdir(dir)) {
         if (!is_market_save_temporary(entry->d_name))
             continue;
-        int fd = open(entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        int fd = os().open(entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
         if (fd < 0)
             continue;
         struct stat status;
         if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-            unlink(entry->d_name);
+            os().unlink(entry->d_name);
         close(fd);
     }
     closedir(dir);
-}
-
-// Makes the rename itself durable. A file system that cannot flush a directory has nothing
-// more to lose here, so the result is not looked at.
-static void sync_directory() {
-    int fd = open(".", O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return;
-    (void)fsync(fd);
-    close(fd);
 }
 
 // Writes the image to a new temporary file (its name into name) and flushes it to disk.
@@ -98,10 +89,10 @@ static int write_temporary(char *name, mode_t mode, int *fd_out) {
     if (mode != 0)
         (void)fchmod(fd, mode);             // keep the permissions the sysop gave market.dat
     int rc = STOCK_OK;
-    if (write_market(fd, &market) != MARKET_FILE_SIZE || fsync(fd) != 0)
+    if (write_market(fd, &market) != MARKET_FILE_SIZE || os().fsync(fd) != 0)
         rc = STOCK_SHORT;
     if (rc != STOCK_OK) {
-        unlink(name);
+        os().unlink(name);
         close(fd);
         return rc;
     }
@@ -116,11 +107,11 @@ static int save_over(mode_t mode) {
     int rc = write_temporary(name, mode, &fd);
     if (rc != STOCK_OK)
         return rc;
-    if (rename(name, MARKET_PATH) != 0) {
-        unlink(name);
+    if (os().rename(name, MARKET_PATH) != 0) {
+        os().unlink(name);
         rc = STOCK_SHORT;
     } else {
-        sync_directory();
+        (void)fsync_directory(".");   // the rename itself made durable
     }
     close(fd);
     return rc;
@@ -135,16 +126,16 @@ static int save_new() {
     int rc = write_temporary(name, 0, &fd);
     if (rc != STOCK_OK)
         return rc;
-    if (link(name, MARKET_PATH) == 0) {
-        unlink(name);
-        sync_directory();
+    if (os().link(name, MARKET_PATH) == 0) {
+        os().unlink(name);
+        (void)fsync_directory(".");   // the rename itself made durable
     } else if (errno == EEXIST) {
-        unlink(name);
+        os().unlink(name);
         rc = SAVE_RETRY;
-    } else if (rename(name, MARKET_PATH) == 0) {   // a file system without hard links
-        sync_directory();
+    } else if (os().rename(name, MARKET_PATH) == 0) {   // a file system without hard links
+        (void)fsync_directory(".");   // the rename itself made durable
     } else {
-        unlink(name);
+        os().unlink(name);
         rc = STOCK_SHORT;
     }
     close(fd);

@@ -9,14 +9,7 @@
 #include <unistd.h>
 
 #include "common/journal.h"
-
-static void sync_dir(const std::string &dir) {
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)fsync(fd);
-        close(fd);
-    }
-}
+#include "common/os_calls.h"
 
 static int copy_bytes(int from, int to) {
     static unsigned char block[64 * 1024];
@@ -107,7 +100,7 @@ int backup_files(const std::string &dir, std::vector<std::string> *copied, std::
         if (rc == 1)
             copied->push_back(name);
     }
-    sync_dir(dir);
+    (void)fsync_directory(dir.c_str());
     return 0;
 }
 
@@ -124,7 +117,7 @@ int backup_new_dir(std::string *dir) {
             name += "-" + std::to_string(n);
         if (mkdir(name.c_str(), 0700) == 0) {
             *dir = name;
-            sync_dir(".");
+            (void)fsync_directory(".");
             return 0;
         }
         if (errno != EEXIST)

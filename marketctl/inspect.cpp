@@ -11,6 +11,7 @@
 #include "common/journal.h"
 #include "common/player_block.h"
 #include "common/player_names.h"
+#include "marketctl/available_units.h"
 #include "marketctl/name_hashes.h"
 #include "marketctl/text_escape.h"
 
@@ -279,8 +280,7 @@ std::vector<Imbalance> find_imbalances(const Market &image, const HeldUnits &uni
             b.short_shares = k == COMMON ? units.short_shares[c] : 0;
             if (b.available + b.held + b.short_shares == b.total)
                 continue;
-            int64_t wanted = b.total - b.held - b.short_shares;
-            b.wanted = (int32_t)(wanted < 0 ? 0 : wanted > INT32_MAX ? INT32_MAX : wanted);
+            b.wanted = available_from_holdings(b.total, b.held, b.short_shares);
             out.push_back(b);
         }
     return out;

@@ -9,6 +9,7 @@
 #include "common/journal.h"
 #include "common/market_file.h"
 #include "common/player_update.h"
+#include "marketctl/available_units.h"
 #include "marketctl/backup.h"
 #include "marketctl/change.h"
 #include "marketctl/commands.h"
@@ -69,12 +70,7 @@ static void rebuild_market(const MarketData &data, const HeldUnits &units, Marke
         char today[DATE_SIZE];
         std::memcpy(out->last_update, today_string(today), DATE_SIZE);
     }
-    for (int c = kept; c < COMPANY_COUNT; c++)
-        for (int k = 0; k < KIND_COUNT; k++) {
-            int64_t left = (int64_t)out->companies[c].total[k] - units.held[c][k] -
-                           (k == COMMON ? units.short_shares[c] : 0);
-            out->companies[c].available[k] = (int32_t)(left < 0 ? 0 : left);
-        }
+    set_available_from_holdings(out, units, kept);
     char line[200];
     snprintf(line, sizeof line,
              "market.dat: made whole from %d bytes: %d companies kept, %d given their built-in "

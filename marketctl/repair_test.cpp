@@ -8,6 +8,7 @@
 
 #include "common/data_lock.h"
 #include "common/journal.h"
+#include "common/os_calls_double.h"
 #include "common/player_block.h"
 #include "marketctl/ctl_test_support.h"
 #include "marketctl/inspect.h"
@@ -161,10 +162,8 @@ TEST(Repair, AnUnfinishedChangeIsReportedThenAppliedOrThrownAway) {
         changed.cash = 4242;
         player_encode(&changed, record);
         int rc = run_in_child([&] {
-            journal_set_hook_for_test([](int step) {
-                if (step == 1)
-                    raise(SIGKILL);
-            });
+            ScopedOsDouble stop;
+            os_double.stop_step = JOURNAL_STEP_WRITTEN;
             JournalChange change;
             journal_change_init(&change);
             journal_add(&change, JOURNAL_PLAYERS, 0, record, PLAYER_FILE_SIZE, before.data(),

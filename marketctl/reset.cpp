@@ -4,6 +4,7 @@
 
 #include "common/default_market.h"
 #include "common/market_file.h"
+#include "marketctl/available_units.h"
 #include "marketctl/backup.h"
 #include "marketctl/change.h"
 #include "marketctl/commands.h"
@@ -19,12 +20,7 @@ static void fresh_market(const std::vector<Player> &kept, Market *out) {
     *out = market;
     static HeldUnits units;
     held_units(kept, &units);
-    for (int c = 0; c < COMPANY_COUNT; c++)
-        for (int k = 0; k < KIND_COUNT; k++) {
-            int64_t left = (int64_t)out->companies[c].total[k] - units.held[c][k] -
-                           (k == COMMON ? units.short_shares[c] : 0);
-            out->companies[c].available[k] = (int32_t)(left < 0 ? 0 : left);
-        }
+    set_available_from_holdings(out, units, 0);
 }
 
 static int reset_locked(const CtlOptions &options, bool players, bool fresh) {

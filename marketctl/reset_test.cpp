@@ -12,6 +12,7 @@
 #include <sys/syscall.h>
 
 #include "common/journal.h"
+#include "common/os_calls_double.h"
 
 #include "market/session/session_presence.h"
 #include "marketctl/ctl_test_support.h"
@@ -225,10 +226,9 @@ TEST(Backup, CopiesTheJournalOnlyWhileItHoldsAChange) {
         static bool kill_it;
         kill_it = killed;
         ASSERT_EQ(killed ? -1 : 0, run_in_child([] {
-            journal_set_hook_for_test([](int step) {
-                if (kill_it && step == 1)
-                    raise(SIGKILL);
-            });
+            ScopedOsDouble stop;
+            if (kill_it)
+                os_double.stop_step = JOURNAL_STEP_WRITTEN;
             JournalChange change;
             journal_change_init(&change);
             journal_add(&change, JOURNAL_MARKET, 0, after.data(), MARKET_FILE_SIZE, before.data(),

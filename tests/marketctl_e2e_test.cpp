@@ -15,6 +15,7 @@
 
 #include "common/data_lock.h"
 #include "common/journal.h"
+#include "common/os_calls_double.h"
 #include "common/market_file.h"
 #include "common/player_block.h"
 #include "tests/fixtures/game_fixture.h"
@@ -135,10 +136,8 @@ void interrupted_save(const GameDir &dir) {
                     MARKET_FILE_SIZE);
         journal_add(&change, JOURNAL_PLAYERS, 0, player_after, PLAYER_FILE_SIZE, player_before,
                     PLAYER_FILE_SIZE);
-        journal_set_hook_for_test([](int step) {
-            if (step == 2)
-                raise(SIGKILL);
-        });
+        os_calls_use(&OS_DOUBLE_CALLS);
+        os_double.stop_step = JOURNAL_STEP_FILE_WRITTEN;
         journal_commit(&change);
         _exit(4);
     }

@@ -16,6 +16,7 @@
 #include "common/daily_step.h"
 #include "common/data_lock.h"
 #include "common/journal.h"
+#include "common/os_calls_double.h"
 #include "common/wait_clock.h"
 #include "door/door_test_io.h"
 #include "market/session/player_lookup.h"
@@ -307,7 +308,11 @@ int current_day() {
     door_test_begin("");
     // Each step of a change takes a moment, as on a slow disk, so that kills land between
     // the writes often.
-    journal_set_hook_for_test([](int) { usleep((useconds_t)(rand() % 3000)); });
+    os_calls_use(&OS_DOUBLE_CALLS);
+    os_double.on_step = [](const char *step) {
+        if (strncmp(step, "journal", 7) == 0)
+            usleep((useconds_t)(rand() % 3000));
+    };
     for (;;) {
         std::string date = day_text(current_day());
         reset_session_state(node_name(line + lines * (rand() % 4)).c_str());

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <string>
+#include <utility>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/data_lock.h"
 #include "common/market_file.h"
+#include "common/os_calls_double.h"
 #include "common/sparse_players.h"
 #include "market/session/session.h"
 #include "market/session/session_test_support.h"
@@ -317,14 +320,21 @@ TEST_F(SharedData, ARecordSavedWithATradeStandsOnItsOwnShouldTheSessionNeverEnd)
 
 namespace {
 
-// A full disk at the session end (played by a file-size limit in a child): both files as
-// they were, the failure logged with its cause.
-TEST_F(SharedData, AFullDiskAtTheSessionEndLeavesBothFilesAndIsLogged) {
-    write_players({make_player("AL", 1), make_player("CALLER", 3)});
-    store_market(market);
+// Two stored players, the caller one of them, and a session that bought 5 shares.
+std::vector<Player> session_with_a_purchase() {
+    std::vector<Player> stored = {make_player("AL", 1), make_player("CALLER", 3)};
+    write_players(stored);
     player = make_player("CALLER", 3);
     player_loaded = 1;
     player.cash = 1;
+    return stored;
+}
+
+// A full disk at the session end (played by a file-size limit in a child): both files as
+// they were, the failure logged with its cause.
+TEST_F(SharedData, AFullDiskAtTheSessionEndLeavesBothFilesAndIsLogged) {
+    session_with_a_purchase();
+    store_market(market);
     market.companies[2].available[COMMON] -= 5;
     const std::string players_before = read_whole_file("market.plr");
     const std::string market_before = read_whole_file("market.dat");
@@ -346,6 +356,63 @@ TEST_F(SharedData, AFullDiskAtTheSessionEndLeavesBothFilesAndIsLogged) {
     // the journal, written before either file is touched, is what the limit stopped
     EXPECT_NE(std::string::npos,
               log.find("Error - Can't use journal file (market.jnl): File too large.\n")) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// The session end stopped before any one of its system calls (killed, or a power loss that
+// loses what was not flushed), or with any one of them failing: the next copy finds the
+// session's trade on both files or on neither.
+TEST_F(SharedData, AStopOrAFailureAtAnyCallOfTheSessionEndLeavesBothFilesOrNeither) {
+    const Market start = market;
+    const std::vector<Player> stored = session_with_a_purchase();
+    store_market(start);
+    market.companies[2].available[COMMON] -= 5;
+    auto prepare = [&] {
+        write_players(stored);
+        write_market_file(start);
+    };
+    const std::string players_before = read_whole_file("market.plr");
+    const std::string market_before = read_whole_file("market.dat");
+    auto next_copy_finds = [] {
+        DataLock lock;
+        data_lock_init(&lock);
+        EXPECT_EQ(DATA_LOCK_OK, data_lock_take(&lock, DATA_SHARED, 5000));
+        data_lock_release(&lock);
+        return std::make_pair(read_whole_file("market.dat"), read_whole_file("market.plr"));
+    };
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(shared_data_save() == SHARED_SAVED ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_EQ(0, status);   // saved, undisturbed, leaving this copy's state as it was
+    const auto after = next_copy_finds();
+    const auto before = std::make_pair(market_before, players_before);
+    ASSERT_NE(before.first, after.first);
+    ASSERT_NE(before.second, after.second);
+
+    for (bool power_loss : {false, true}) {
+        SCOPED_TRACE(power_loss ? "power lost" : "killed");
+        int stops = os_double_stop_at_every_call(
+            power_loss, prepare, [] { shared_data_save(); },
+            [&](int n) {
+                auto left = next_copy_finds();
+                EXPECT_TRUE(left == before || left == after) << "stopped before call " << n;
+            });
+        EXPECT_GT(stops, 8);
+    }
+    int failures = os_double_fail_every_call(
+        EIO, prepare, [] { return shared_data_save() + 10; },
+        [&](int n, int result) {
+            auto left = next_copy_finds();
+            EXPECT_TRUE(result - 10 == SHARED_SAVED ? left == after : left == before)
+                << "call " << n << " result " << result - 10;
+        });
+    EXPECT_GT(failures, 8);
 }
 
 }  // namespace
