@@ -33,7 +33,10 @@ std::string probe_program() { return build_dir() + "/tests/door_probe"; }
 std::string source_dir() {
     const char *env = std::getenv("VTX_SOURCE_DIR");
     if (env != nullptr && *env != '\0') return env;
-    return parent_of(build_dir());
+    // A build folder can be anywhere, so no place of the sources is taken for granted.
+    std::fprintf(stderr, "VTX_SOURCE_DIR is not set: ctest sets it to the source folder; "
+                         "set it when running a test program by hand\n");
+    std::exit(2);
 }
 
 TempDir::TempDir(const char *prefix, const char *base) {
