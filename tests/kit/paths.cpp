@@ -6,6 +6,8 @@
 #include <ftw.h>
 #include <unistd.h>
 
+#include "common/test_temp_dir.h"
+
 namespace kit {
 
 static std::string parent_of(const std::string &path) {
@@ -39,12 +41,8 @@ std::string source_dir() {
     std::exit(2);
 }
 
-TempDir::TempDir(const char *prefix, const char *base) {
-    const char *tmp = base != nullptr && *base != '\0' ? base : std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
-    std::string buffer = pattern;
-    if (mkdtemp(&buffer[0]) != nullptr) path_ = buffer;
-}
+TempDir::TempDir(const char *prefix, const char *base)
+    : path_(make_test_dir((std::string(prefix) + "-").c_str(), base)) {}
 
 TempDir::~TempDir() {
     if (!path_.empty() && !keep_) remove_tree(path_);
