@@ -1,6 +1,7 @@
 # The Vantrelium Stock Exchange: build, test, play, install and package.
 #   make test     install missing Debian packages, build everything (plain and with ASan/UBSan),
-#                 run every test in both builds
+#                 run every test in both builds, then once more in a plain build outside the
+#                 source folder (OUT_OF_TREE)
 #   make play     build the game and start a local session at this console in ./play
 #   make build    just build the game (plain); needs only the compiler and CMake
 #   make install  install the programs, man pages and sample files (PREFIX, DESTDIR)
@@ -10,6 +11,10 @@
 JOBS  ?= $(shell nproc)
 BUILD ?= build
 ASAN  ?= build-asan
+# make test also builds and tests once in a folder outside the sources, as a developer may
+# build (cmake -B ../b): the tests must find the programs and the sources from any folder.
+# One such folder for each source folder, kept between runs like the other two.
+OUT_OF_TREE ?= $(or $(TMPDIR),/tmp)/vtx-out-of-tree$(subst /,-,$(CURDIR))
 
 # What the game needs to build, and what only the tests and benchmarks need besides.
 BUILD_PACKAGES = cmake ninja-build g++
@@ -80,6 +85,10 @@ test: deps
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
+	cmake -S . -B $(OUT_OF_TREE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVTX_BENCHMARKS=OFF \
+	  -DVTX_TESTS=ON
+	cmake --build $(OUT_OF_TREE) -j $(JOBS)
+	cd $(OUT_OF_TREE) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVTX_TESTS=ON
@@ -118,4 +127,4 @@ deb: build
 	dist/debian-package.sh $(DEB_STAGE) $(DEB_OUT) "$$($(BUILD)/market --version | sed 's/.* //')"
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(OUT_OF_TREE)

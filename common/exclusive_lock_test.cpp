@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/test_temp_dir.h"
+
 namespace {
 
 enum HeldBy { FLOCK_ONLY, FCNTL_ONLY };
@@ -55,8 +57,9 @@ pid_t hold(const char *path, HeldBy how, int *release_fd) {
 // One lock kind held by another process is enough to refuse: otherwise two copies racing for
 // the file could each win one kind and both go ahead.
 TEST(LockExclusiveBoth, EitherKindHeldElsewhereRefuses) {
-    char path[] = "/tmp/vtx-lock-XXXXXX";
-    int made = mkstemp(path);
+    int made = -1;
+    const std::string file = make_test_file("vtx-lock-", &made);
+    const char *path = file.c_str();
     ASSERT_GE(made, 0);
     close(made);
     const HeldBy kinds[] = {FLOCK_ONLY, FCNTL_ONLY};
@@ -77,8 +80,9 @@ TEST(LockExclusiveBoth, EitherKindHeldElsewhereRefuses) {
 // A refusal gives back the lock kind that was won, so the holder that refused us is not
 // itself shut out by what we half took.
 TEST(LockExclusiveBoth, RefusalReleasesWhatWasTaken) {
-    char path[] = "/tmp/vtx-lock-XXXXXX";
-    int made = mkstemp(path);
+    int made = -1;
+    const std::string file = make_test_file("vtx-lock-", &made);
+    const char *path = file.c_str();
     ASSERT_GE(made, 0);
     close(made);
     int release = -1;

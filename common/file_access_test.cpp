@@ -61,7 +61,7 @@ TEST(FileOpen, CreatesMissingFileEmptyWithOwnerOnlyPermissions) {
     umask(old_mask);
 }
 
-TEST(FileOpen, ModesTreatExistingContentAsSpecified) {
+TEST(FileOpen, RewriteEmptiesUpdateWritesOverAppendWritesAtTheEnd) {
     ScopedWorkDir dir;
     struct {
         int mode;

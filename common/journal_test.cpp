@@ -447,18 +447,25 @@ TEST(DataLock, AWaiterGetsTheLockWhenTheHolderLetsGoAndGivesUpAtItsDeadline) {
     EXPECT_GE(wait_clock_ms() - began, 190);
     EXPECT_EQ(-1, lock.fd);
 
-    // Released while a copy waits: the waiter goes on, well before its deadline.
+    // Let go by another process while this one waits: the waiter goes on then, long before
+    // its deadline. The releaser keeps the last open end of the holder's release pipe.
+    began = wait_clock_ms();
     fflush(nullptr);
     pid_t releaser = fork();
     if (releaser == 0) {
-        usleep(150 * 1000);
+        usleep(300 * 1000);
+        close(holder.release_fd);
         _exit(0);
     }
-    waitpid(releaser, nullptr, 0);
-    release_holder(&holder);
+    close(holder.release_fd);
     EXPECT_EQ(DATA_LOCK_OK, data_lock_take(&lock, DATA_EXCLUSIVE, 20000));
+    int64_t waited = wait_clock_ms() - began;
+    EXPECT_GE(waited, 300);     // the holder was still there when the wait began
+    EXPECT_LT(waited, 10000);   // and the waiter went on when it left, not at the deadline
     EXPECT_EQ(DATA_EXCLUSIVE, lock.mode);
     data_lock_release(&lock);
+    waitpid(releaser, nullptr, 0);
+    waitpid(holder.pid, nullptr, 0);
 }
 
 // Many copies taking the lock exclusively, each adding one to a counter file: no two are

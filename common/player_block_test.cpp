@@ -14,6 +14,7 @@
 
 #include "common/fd_io.h"
 #include "common/player_file.h"
+#include "common/test_temp_dir.h"
 
 namespace {
 
@@ -27,13 +28,12 @@ std::vector<unsigned char> patterned_record(unsigned seed) {
 }
 
 struct TempFile {
-    char path[32] = "/tmp/vtx-block-XXXXXX";
     int fd = -1;
-    TempFile() { fd = mkstemp(path); }
+    std::string path = make_test_file("vtx-block-", &fd);
     ~TempFile() {
         if (fd >= 0)
             close(fd);
-        unlink(path);
+        unlink(path.c_str());
     }
     void rewind() { lseek(fd, 0, SEEK_SET); }
 };

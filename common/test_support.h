@@ -22,6 +22,7 @@
 #include "common/market_file.h"
 #include "common/player_file.h"
 #include "common/records.h"
+#include "common/test_temp_dir.h"
 
 // Makes a fresh temporary directory the working directory for the life of the object and
 // removes it afterwards; the game's file names are relative. It is made in `base` when
@@ -31,10 +32,8 @@ public:
     explicit ScopedWorkDir(const char *base = nullptr) {
         if (getcwd(old_dir_, sizeof old_dir_) == nullptr)
             old_dir_[0] = '\0';
-        if (base == nullptr || *base == '\0')
-            base = getenv("TMPDIR");
-        snprintf(dir_, sizeof dir_, "%s/vtx-common-XXXXXX", base && *base ? base : "/tmp");
-        if (mkdtemp(dir_) == nullptr || chdir(dir_) != 0)
+        snprintf(dir_, sizeof dir_, "%s", make_test_dir("vtx-common-", base).c_str());
+        if (dir_[0] == '\0' || chdir(dir_) != 0)
             ADD_FAILURE() << "no temporary working directory";
     }
     ~ScopedWorkDir() {

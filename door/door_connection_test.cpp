@@ -17,6 +17,7 @@
 #include <ctime>
 #include <string>
 
+#include "common/test_temp_dir.h"
 #include "door/door_connection.h"
 #include "door/door_test_io.h"
 #include "door/opendoor.h"
@@ -69,8 +70,8 @@ protected:
 
     void SetUp() override {
         door_test_end();
-        char pattern[] = "/tmp/door_connection_test.XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = make_test_dir("door_connection_test.");
+        ASSERT_FALSE(pattern.empty());
         dir = pattern;
         write_door32(0, -1);
     }

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <string>
 
+#include "common/test_temp_dir.h"
 #include "door/door_core.h"
 #include "door/door_test_io.h"
 #include "door/opendoor.h"
@@ -103,8 +104,8 @@ protected:
     std::string dir;
     void SetUp() override {
         door_test_end();
-        char pattern[] = "/tmp/door_hangup_test.XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = make_test_dir("door_hangup_test.");
+        ASSERT_FALSE(pattern.empty());
         dir = pattern;
     }
     void TearDown() override { ASSERT_EQ(0, system(("rm -rf '" + dir + "'").c_str())); }

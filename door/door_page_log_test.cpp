@@ -10,15 +10,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/test_temp_dir.h"
 #include "door/door_test_io.h"
 #include "door/opendoor.h"
 
 namespace {
 
 TEST(DoorPageLog, APipeInItsPlaceNeitherHoldsThePageNorIsWritten) {
-    char pattern[] = "/tmp/door_page_log_test.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    std::string log = std::string(pattern) + "/page.log";
+    std::string pattern = make_test_dir("door_page_log_test.");
+    ASSERT_FALSE(pattern.empty());
+    std::string log = pattern + "/page.log";
     ASSERT_EQ(0, mkfifo(log.c_str(), 0600));
     fflush(nullptr);
     pid_t pid = fork();

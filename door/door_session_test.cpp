@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/test_temp_dir.h"
 #include "door/door_test_io.h"
 #include "door/opendoor.h"
 
@@ -255,8 +256,8 @@ class DoorPage : public DoorSession {
 protected:
     std::string dir, old_dir;
     void SetUp() override {
-        char pattern[] = "/tmp/door_page_test.XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = make_test_dir("door_page_test.");
+        ASSERT_FALSE(pattern.empty());
         dir = pattern;
         char cwd[4096];
         ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/test_temp_dir.h"
+
 namespace {
 
 class DropFile : public ::testing::Test {
@@ -16,8 +18,8 @@ protected:
     std::string dir;
 
     void SetUp() override {
-        char pattern[] = "/tmp/drop_file_test.XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = make_test_dir("drop_file_test.");
+        ASSERT_FALSE(pattern.empty());
         dir = pattern;
     }
     void TearDown() override {

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -50,8 +52,28 @@ protected:
     Player other_, caller_;
 };
 
+// True once the process pid waits in the kernel for a lock (a "->" line of /proc/locks),
+// within timeout_ms.
+bool waits_for_a_lock(pid_t pid, int timeout_ms) {
+    for (int waited = 0; waited < timeout_ms; waited += 10) {
+        std::ifstream locks("/proc/locks");
+        std::string number, arrow, kind, advisory, access;
+        long holder = 0;
+        std::string rest;
+        while (locks >> number >> arrow) {
+            bool waiting = arrow == "->" && (locks >> kind >> advisory >> access >> holder);
+            std::getline(locks, rest);
+            if (waiting && holder == (long)pid)
+                return true;
+        }
+        usleep(10 * 1000);
+    }
+    return false;
+}
+
 // Another copy reading or saving holds market.dat or market.plr for a moment: the end of
-// the session waits for it instead of dropping the save.
+// the session waits for it instead of dropping the save. The game is seen waiting for the
+// files, and its session does not end while they are held.
 TEST_F(GameSaves, FilesHeldForAMomentAtTheEndAreStillSaved) {
     Play p(game::remote_options(dir_, "Saved Player"));
     ASSERT_TRUE(p.known_to_main_menu());
@@ -64,7 +86,9 @@ TEST_F(GameSaves, FilesHeldForAMomentAtTheEndAreStillSaved) {
         ASSERT_TRUE(market_lock.held());
         ASSERT_TRUE(players_lock.held());
         p.type("Y\r");
-        p.session().pause(1200);
+        ASSERT_TRUE(waits_for_a_lock(p.session().pid(), 20000));
+        p.session().pause(500);
+        EXPECT_EQ(std::string::npos, p.session().transcript().find("Press [ENTER] to exit..."));
     }
     ASSERT_TRUE(p.answer("Press [ENTER] to exit...", "\r"));
     EXPECT_EQ(0, p.wait_for_exit());
@@ -293,7 +317,7 @@ TEST_P(GameStuckLock, AHangUpEndsTheDoorWithinSeconds) {
     FileLock stuck(dir.file("market.lck"));
     ASSERT_TRUE(stuck.held());
     p.type(c.leaves == Leaves::AFTER_QUITTING ? "Y\r" : "2\r");
-    p.session().pause(300);   // the save is waiting for the lock
+    ASSERT_TRUE(waits_for_a_lock(p.session().pid(), 20000));   // the save waits for it
     p.session().hang_up();
     if (c.held_ms >= 0) {
         p.session().pause(c.held_ms);

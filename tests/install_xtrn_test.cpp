@@ -59,7 +59,14 @@ std::vector<std::string> words(const std::string &text, char separator = ' ') {
     return all;
 }
 
-Ini shipped() { return read_ini(kit::read_file(kit::source_dir() + "/dist/install-xtrn.ini")); }
+// dist/install-xtrn.ini as shipped; a file that cannot be read fails the test.
+Ini shipped() {
+    std::string path = kit::source_dir() + "/dist/install-xtrn.ini";
+    bool ok = false;
+    std::string text = kit::read_file(path, &ok);
+    EXPECT_TRUE(ok) << path;
+    return read_ini(text);
+}
 
 TEST(InstallXtrn, FieldsAreTheInstallersWithinItsLimits) {
     Ini ini = shipped();
@@ -98,7 +105,9 @@ TEST(InstallXtrn, FieldsAreTheInstallersWithinItsLimits) {
 // The board's command line, from the game directory as install-game.sh lays it out:
 // %# the node, %N the node directory (with its slash), %H the socket.
 TEST(InstallXtrn, TheCommandStartsASocketSessionInTheGameDirectory) {
-    std::map<std::string, std::string> prog = shipped().sections.begin()->second;
+    Ini ini = shipped();
+    ASSERT_EQ(1u, ini.sections.size());
+    std::map<std::string, std::string> prog = ini.sections.begin()->second;
     kit::TempDir game("vtx-xtrn");
     std::string script = kit::source_dir() + "/dist/install-game.sh";
     pid_t pid = fork();

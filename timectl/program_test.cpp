@@ -1,6 +1,7 @@
 // The built timectl program, run as the sysop runs it.
 #include <gtest/gtest.h>
 
+#include "common/test_temp_dir.h"
 #include "common/version.h"
 
 #include <fcntl.h>
@@ -105,8 +106,8 @@ void le32(std::string *s, long v) {
 class TimectlProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/timectl_test_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
+        std::string tmpl = make_test_dir("timectl_test_");
+        ASSERT_FALSE(tmpl.empty());
         dir_ = tmpl;
     }
     void TearDown() override {

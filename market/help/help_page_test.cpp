@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "common/test_temp_dir.h"
 #include "door/opendoor.h"
 #include "market/help/help_test_support.h"
 #include "market/screens/frame.h"
@@ -308,8 +309,8 @@ class HelpPageDeath : public HelpTest {
 protected:
     void SetUp() override {
         HelpTest::SetUp();
-        char pattern[] = "/tmp/vtx_help_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = make_test_dir("vtx_help_");
+        ASSERT_FALSE(pattern.empty());
         dir_ = pattern;
         ASSERT_TRUE(getcwd(old_dir_, sizeof old_dir_) != nullptr);
         ASSERT_EQ(0, chdir(dir_.c_str()));

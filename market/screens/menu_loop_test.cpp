@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "common/test_temp_dir.h"
 #include "door/opendoor.h"
 #include "market/screens/screen_test_support.h"
 #include "market/terminal/terminal.h"
@@ -34,8 +35,8 @@ class MenuLoopDeath : public ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        char pattern[] = "/tmp/vtx_screens_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = make_test_dir("vtx_screens_");
+        ASSERT_FALSE(pattern.empty());
         dir_ = pattern;
         ASSERT_TRUE(getcwd(old_dir_, sizeof old_dir_) != nullptr);
         ASSERT_EQ(0, chdir(dir_.c_str()));

@@ -18,6 +18,7 @@
 #include "common/dates.h"
 #include "common/le_bytes.h"
 #include "common/records.h"
+#include "common/test_temp_dir.h"
 #include "door/door_test_io.h"
 #include "door/opendoor.h"
 #include "market/session/session.h"
@@ -74,8 +75,8 @@ void write_file(const char *name, const std::string &bytes) {
 class TimeControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/time_controls_test_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
+        std::string tmpl = make_test_dir("time_controls_test_");
+        ASSERT_FALSE(tmpl.empty());
         dir_ = tmpl;
         ASSERT_NE(nullptr, getcwd(old_cwd_, sizeof old_cwd_));
         ASSERT_EQ(0, chdir(dir_.c_str()));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/dates.h"
+#include "common/test_temp_dir.h"
 #include "door/door_test_io.h"
 #include "door/opendoor.h"
 #include "market/session/session.h"
@@ -19,8 +20,8 @@ protected:
     std::string dir;
 
     void SetUp() override {
-        char pattern[] = "/tmp/door_start_test.XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = make_test_dir("door_start_test.");
+        ASSERT_FALSE(pattern.empty());
         dir = pattern;
         FILE *f = fopen((dir + "/door32.sys").c_str(), "w");
         ASSERT_NE(nullptr, f);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/market_file.h"
+#include "common/test_temp_dir.h"
 #include "door/door_test_io.h"
 #include "market/screens/frame.h"
 #include "market/session/session.h"
@@ -42,8 +43,8 @@ inline size_t count_of(const std::string &text, const std::string &part) {
 class TradingSession : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vtx-trading-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = make_test_dir("vtx-trading-");
+        ASSERT_FALSE(pattern.empty());
         directory_ = pattern;
         ASSERT_NE(nullptr, getcwd(home_, sizeof home_));
         ASSERT_EQ(0, chdir(directory_.c_str()));

@@ -6,6 +6,8 @@
 #include <ftw.h>
 #include <unistd.h>
 
+#include "common/test_temp_dir.h"
+
 namespace kit {
 
 static std::string parent_of(const std::string &path) {
@@ -33,15 +35,14 @@ std::string probe_program() { return build_dir() + "/tests/door_probe"; }
 std::string source_dir() {
     const char *env = std::getenv("VTX_SOURCE_DIR");
     if (env != nullptr && *env != '\0') return env;
-    return parent_of(build_dir());
+    // A build folder can be anywhere, so no place of the sources is taken for granted.
+    std::fprintf(stderr, "VTX_SOURCE_DIR is not set: ctest sets it to the source folder; "
+                         "set it when running a test program by hand\n");
+    std::exit(2);
 }
 
-TempDir::TempDir(const char *prefix, const char *base) {
-    const char *tmp = base != nullptr && *base != '\0' ? base : std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
-    std::string buffer = pattern;
-    if (mkdtemp(&buffer[0]) != nullptr) path_ = buffer;
-}
+TempDir::TempDir(const char *prefix, const char *base)
+    : path_(make_test_dir((std::string(prefix) + "-").c_str(), base)) {}
 
 TempDir::~TempDir() {
     if (!path_.empty() && !keep_) remove_tree(path_);

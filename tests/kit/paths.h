@@ -17,7 +17,8 @@ std::string probe_program();
 // session with a faked clock (libfaketime, preloaded) runs in place of market_program().
 std::string market_dynamic_program();
 
-// The source tree: $VTX_SOURCE_DIR, else the parent of build_dir().
+// The source tree: $VTX_SOURCE_DIR. Without it the program says so on standard error and
+// exits with status 2.
 std::string source_dir();
 
 // A fresh, empty directory under base when given, else under $TMPDIR (or /tmp), removed with
