@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "common/data_fault.h"
-#include "common/door_log.h"
 #include "common/file_access.h"
+#include "doorlog/door_log.h"
 #include "market/session/patient_open.h"
 #include "market/session/session.h"
 #include "market/terminal/terminal.h"

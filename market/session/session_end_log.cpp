@@ -2,7 +2,7 @@
 #include "market/session/session_end_log.h"
 
 #include "common/dates.h"
-#include "common/door_log.h"
+#include "doorlog/door_log.h"
 #include "market/session/session.h"
 #include "market/terminal/terminal.h"
 
