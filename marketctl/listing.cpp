@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "market/session/ranking.h"
+#include "common/ranking.h"
 #include "marketctl/commands.h"
 #include "marketctl/text_escape.h"
 

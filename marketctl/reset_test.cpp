@@ -13,7 +13,7 @@
 
 #include "common/journal.h"
 
-#include "market/session/session_presence.h"
+#include "common/session_presence.h"
 #include "marketctl/ctl_test_support.h"
 
 namespace {

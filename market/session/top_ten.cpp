@@ -9,9 +9,9 @@
 #include "common/player_block.h"
 #include "common/player_file.h"
 #include "common/player_scan.h"
+#include "common/ranking.h"
 #include "market/session/bulletin_target.h"
 #include "market/session/patient_open.h"
-#include "market/session/ranking.h"
 #include "market/session/session.h"
 #include "market/session/session_end.h"
 
