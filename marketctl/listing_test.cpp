@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "common/control_bytes.h"
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
+#include "market/session/config.h"
 #include "market/session/session_end.h"
 #include "marketctl/ctl_test_support.h"
 #include "marketctl/listing.h"

@@ -8,7 +8,7 @@
 #include "market/editor/field_parse.h"
 #include "market/screens/frame.h"
 #include "market/screens/player_profile.h"
-#include "market/session/session.h"
+#include "market/screens/session_exit.h"
 #include "market/terminal/terminal.h"
 
 static const long TREND_MAX = 9;

@@ -1,6 +1,6 @@
 // The one menu loop that every menu, the company selection and the stock-type selection run.
 #include "market/screens/frame.h"
-#include "market/session/session.h"
+#include "market/screens/session_exit.h"
 #include "market/terminal/terminal.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "common/records.h"
 #include "market/help/help.h"
 #include "market/screens/frame.h"
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
 #include "market/trading/trading.h"
 

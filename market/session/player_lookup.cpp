@@ -7,11 +7,11 @@
 
 #include "common/file_access.h"
 #include "common/market_file.h"
+#include "common/patient_open.h"
 #include "common/player_scan.h"
 #include "common/saturate.h"
 #include "market/screens/frame.h"
-#include "market/session/patient_open.h"
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
 #include "market/session/shared_data.h"
 #include "market/terminal/terminal.h"
 

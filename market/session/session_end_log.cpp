@@ -3,7 +3,8 @@
 
 #include "common/dates.h"
 #include "doorlog/door_log.h"
-#include "market/session/session.h"
+#include "market/screens/session_exit.h"
+#include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
 
 static const char *end_how;   // set by end_session_because

@@ -4,7 +4,6 @@
 
 #include "common/market_file.h"
 #include "common/saturate.h"
-#include "market/session/session.h"
 #include "market/session/session_end.h"
 
 void book_session(Player *record, const char *date, int start, int now) {

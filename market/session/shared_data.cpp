@@ -14,12 +14,15 @@
 #include "common/market_file.h"
 #include "common/market_merge.h"
 #include "common/market_store.h"
+#include "common/names_equal.h"
 #include "common/player_block.h"
 #include "common/player_scan.h"
 #include "common/player_update.h"
 #include "doorlog/door_log.h"
-#include "market/session/session.h"
+#include "market/screens/error_log.h"
+#include "market/screens/session_state.h"
 #include "market/session/session_end.h"
+#include "market/terminal/caller_line.h"
 #include "market/trading/trading.h"
 
 Market market_base;

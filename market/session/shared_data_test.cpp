@@ -11,7 +11,7 @@
 
 #include "common/market_file.h"
 #include "common/sparse_players.h"
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
 #include "market/session/session_test_support.h"
 #include "market/trading/trading.h"
 

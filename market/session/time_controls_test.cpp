@@ -20,7 +20,7 @@
 #include "common/records.h"
 #include "door/door_test_io.h"
 #include "door/opendoor.h"
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "common/market_file.h"
 #include "market/screens/frame.h"
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
 #include "market/trading/trading.h"
 

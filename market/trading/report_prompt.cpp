@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "market/screens/frame.h"
-#include "market/session/session.h"
+#include "market/screens/session_exit.h"
 #include "market/terminal/terminal.h"
 #include "market/trading/report_prompt.h"
 

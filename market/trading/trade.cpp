@@ -1,7 +1,8 @@
 // One transaction of the stock trading menu, from the company selection to the screen update.
 #include "common/market_file.h"
 #include "market/screens/frame.h"
-#include "market/session/session.h"
+#include "market/screens/session_exit.h"
+#include "market/screens/session_state.h"
 #include "market/session/shared_data.h"
 #include "market/terminal/terminal.h"
 #include "market/trading/trading.h"

@@ -7,7 +7,8 @@
 #include "door/door_test_io.h"
 #include "door/opendoor.h"
 #include "doorlog/door_log.h"
-#include "market/session/session.h"
+#include "market/screens/error_log.h"
+#include "market/screens/session_state.h"
 #include "market/session/session_test_support.h"
 
 namespace {
