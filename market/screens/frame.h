@@ -98,7 +98,6 @@ extern const MenuSpec HELP_MENU_SPEC;
 extern const MenuSpec TRADING_HELP_MENU_SPEC;
 
 int graphics_menu();                         // 1 when the mode changed
-void trading_menu();                         // until "Quit Trading"
 // Arrow over the market table from current_company; from_trading picks the menu that "*"
 // redraws (1 trading menu, 0 main menu). Returns the chosen company, now current_company;
 // the dim arrow stays until clear_company_arrow.

@@ -360,16 +360,6 @@ TEST_F(MenuLoop, StockTypeSelection) {
     }
 }
 
-TEST_F(MenuLoop, TradingMenuReturnsOnQuit) {
-    player.cash = 150;
-    begin("1\r");
-    trading_menu();
-    const kit::Screen &s = screen();
-    EXPECT_NE(-1, s.find_column(14, "STOCK TRADING MENU"));
-    EXPECT_EQ("[+]", s.text_at(30, 21, 3));
-    EXPECT_EQ("  Current cash: $150", s.row(23));
-}
-
 TEST_F(MenuLoop, PageSysopClearsTheMenuArea) {
     begin();
     show_main_menu();

@@ -14,6 +14,7 @@
 #include "market/session/main_loop.h"
 #include "market/session/options.h"
 #include "market/session/startup.h"
+#include "market/session/trading_menu.h"
 #include "market/terminal/caller_line.h"
 #include "market/terminal/cursor_track.h"
 #include "market/terminal/terminal.h"
