@@ -43,8 +43,8 @@
 #include "market/session/config.h"
 #include "market/session/player_lookup.h"
 #include "market/session/session_end.h"
-#include "market/session/shared_data.h"
 #include "market/terminal/terminal.h"
+#include "market/trading/shared_data.h"
 #include "tests/kit/bbs_session.h"
 
 static const int PLAYERS = 100000;

@@ -22,8 +22,9 @@
 #include "market/session/player_lookup.h"
 #include "market/session/session_end.h"
 #include "market/session/session_test_support.h"
-#include "market/session/shared_data.h"
 #include "market/session/startup.h"
+#include "market/trading/net_worth.h"
+#include "market/trading/shared_data.h"
 #include "market/trading/trading.h"
 
 namespace {

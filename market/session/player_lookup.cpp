@@ -12,8 +12,8 @@
 #include "common/saturate.h"
 #include "market/screens/frame.h"
 #include "market/screens/session_state.h"
-#include "market/session/shared_data.h"
 #include "market/terminal/terminal.h"
+#include "market/trading/shared_data.h"
 
 static const int32_t NEW_PLAYER_CASH = 2000;
 static const int32_t GIFT_SHARES     = 10;

@@ -12,9 +12,9 @@
 #include "market/session/config.h"
 #include "market/session/session_end.h"
 #include "market/session/session_end_log.h"
-#include "market/session/shared_data.h"
 #include "market/terminal/caller_line.h"
 #include "market/terminal/terminal.h"
+#include "market/trading/shared_data.h"
 
 static void show_scoring_summary(int32_t start, int32_t current) {
     show_title_banner();

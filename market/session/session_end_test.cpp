@@ -11,6 +11,7 @@
 #include "market/session/config.h"
 #include "market/session/session_end.h"
 #include "market/session/session_test_support.h"
+#include "market/trading/net_worth.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "common/test_support.h"
 #include "market/screens/session_state.h"
 #include "market/session/config.h"
-#include "market/session/shared_data.h"
+#include "market/trading/shared_data.h"
 
 // A fresh temporary directory as the working directory for the life of the object.
 using SessionWorkDir = ScopedWorkDir;

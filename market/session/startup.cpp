@@ -28,13 +28,14 @@
 #include "market/session/options.h"
 #include "market/session/player_lookup.h"
 #include "market/session/session_end.h"
-#include "market/session/shared_data.h"
 #include "market/session/startup.h"
 #include "market/session/startup_screens.h"
 #include "market/session/time_controls.h"
 #include "market/simulation/daily_update.h"
 #include "market/terminal/caller_line.h"
 #include "market/terminal/terminal.h"
+#include "market/trading/net_worth.h"
+#include "market/trading/shared_data.h"
 #include "market/trading/trading.h"
 
 int parse_node_number(const char *text) {

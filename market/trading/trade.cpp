@@ -3,8 +3,8 @@
 #include "market/screens/frame.h"
 #include "market/screens/session_exit.h"
 #include "market/screens/session_state.h"
-#include "market/session/shared_data.h"
 #include "market/terminal/terminal.h"
+#include "market/trading/shared_data.h"
 #include "market/trading/trading.h"
 
 // Asks until a legal quantity is typed; a fatal event ends the session. A five-minute

@@ -1,4 +1,4 @@
-#include "market/session/shared_data.h"
+#include "market/trading/shared_data.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,8 +21,8 @@
 #include "doorlog/door_log.h"
 #include "market/screens/error_log.h"
 #include "market/screens/session_state.h"
-#include "market/session/session_end.h"
 #include "market/terminal/caller_line.h"
+#include "market/trading/net_worth.h"
 #include "market/trading/trading.h"
 
 Market market_base;

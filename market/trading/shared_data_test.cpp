@@ -1,4 +1,4 @@
-#include "market/session/shared_data.h"
+#include "market/trading/shared_data.h"
 
 #include <csignal>
 #include <string>
