@@ -7,6 +7,8 @@
 #include "market/help/help.h"
 #include "market/screens/error_log.h"
 #include "market/screens/player_profile.h"
+#include "market/screens/prompt_line.h"
+#include "market/screens/section_bar.h"
 #include "market/screens/session_exit.h"
 
 static EditedRecord shown;   // the record in edit_player

@@ -1,6 +1,6 @@
 // Showing a help page screen by screen in the help area.
 #include "market/help/help.h"
-#include "market/screens/frame.h"
+#include "market/screens/prompt_line.h"
 #include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
 

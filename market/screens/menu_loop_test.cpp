@@ -4,7 +4,13 @@
 #include <unistd.h>
 
 #include "door/opendoor.h"
+#include "market/screens/menu_loop.h"
+#include "market/screens/menus.h"
+#include "market/screens/prompt_line.h"
 #include "market/screens/screen_test_support.h"
+#include "market/screens/section_bar.h"
+#include "market/screens/selections.h"
+#include "market/screens/session_events.h"
 #include "market/terminal/terminal.h"
 
 namespace {

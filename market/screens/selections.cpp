@@ -1,6 +1,9 @@
 // The menus that choose something: graphics mode, company, security kind; and paging.
 #include "common/records.h"
-#include "market/screens/frame.h"
+#include "market/screens/menu_loop.h"
+#include "market/screens/menus.h"
+#include "market/screens/prompt_line.h"
+#include "market/screens/screen_state.h"
 #include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
 

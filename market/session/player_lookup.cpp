@@ -10,7 +10,7 @@
 #include "common/patient_open.h"
 #include "common/player_scan.h"
 #include "common/saturate.h"
-#include "market/screens/frame.h"
+#include "market/screens/prompt_line.h"
 #include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
 #include "market/trading/shared_data.h"

@@ -7,8 +7,9 @@
 
 #include "common/file_access.h"
 #include "market/screens/error_log.h"
-#include "market/screens/frame.h"
+#include "market/screens/prompt_line.h"
 #include "market/screens/screen_mode.h"
+#include "market/screens/session_events.h"
 #include "market/screens/session_exit.h"
 #include "market/screens/session_state.h"
 #include "market/screens/title_banner.h"

@@ -2,7 +2,9 @@
 #include "market/session/trading_menu.h"
 
 #include "market/help/help.h"
-#include "market/screens/frame.h"
+#include "market/screens/menu_loop.h"
+#include "market/screens/menus.h"
+#include "market/screens/prompt_line.h"
 #include "market/trading/trading.h"
 
 namespace {

@@ -1,6 +1,10 @@
 // One transaction of the stock trading menu, from the company selection to the screen update.
 #include "common/market_file.h"
-#include "market/screens/frame.h"
+#include "market/screens/markers.h"
+#include "market/screens/market_table.h"
+#include "market/screens/prompt_line.h"
+#include "market/screens/selections.h"
+#include "market/screens/session_events.h"
 #include "market/screens/session_exit.h"
 #include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"

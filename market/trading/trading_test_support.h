@@ -12,7 +12,7 @@
 
 #include "common/market_file.h"
 #include "door/door_test_io.h"
-#include "market/screens/frame.h"
+#include "market/screens/screen_state.h"
 #include "market/screens/session_state.h"
 
 namespace trading_test {
