@@ -1,4 +1,6 @@
 // The item marker of the menus and the company arrow of the company selection.
+#include "market/screens/markers.h"
+
 #include "market/screens/screen_mode.h"
 #include "market/screens/screen_state.h"
 #include "market/terminal/terminal.h"

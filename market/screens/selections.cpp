@@ -1,4 +1,6 @@
 // The menus that choose something: graphics mode, company, security kind; and paging.
+#include "market/screens/selections.h"
+
 #include "common/records.h"
 #include "market/screens/menu_loop.h"
 #include "market/screens/menus.h"

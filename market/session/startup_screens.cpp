@@ -1,5 +1,7 @@
-// The screens before the main screen: sign-on, title banner, graphics-mode choice, the
+// The screens before the main screen: sign-on, graphics-mode choice, the
 // new-player text, the documentation menu and the known player's title screen.
+#include "market/session/startup_screens.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
