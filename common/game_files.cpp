@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "common/door_log.h"
 #include "common/market_file.h"
+#include "doorlog/door_log.h"
 
 static const char *const DATA_FILES[] = {
     "market.dat", "market.plr", "market.tmp", "market.tim", "market.cfg",
@@ -81,4 +81,10 @@ int game_file_named(const char *path, int set, const char *also) {
             same_file(&other, &directory))
             return 1;
     return 0;
+}
+
+int game_file_refused_for_log(const struct stat *status, const char *path) {
+    if (status != nullptr)
+        return game_file_is(status, GAME_FILES_BUT_DOOR_LOG, nullptr);
+    return game_file_named(path, GAME_FILES_BUT_DOOR_LOG, nullptr);
 }

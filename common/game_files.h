@@ -26,3 +26,8 @@ int game_file_is(const struct stat *target, int set, const char *also);
 // name is a market save's temporary one in the game directory; else 0. For a path that names
 // nothing yet. Prints nothing.
 int game_file_named(const char *path, int set, const char *also);
+
+// The door log's check (doorlog/door_log.h, DoorLogRefusal): 1 when the existing file whose
+// status is `status` is one of the game's files but the door log's own, or, with status
+// nullptr, when a file created at path would be; else 0.
+int game_file_refused_for_log(const struct stat *status, const char *path);

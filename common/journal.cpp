@@ -9,11 +9,11 @@
 
 #include "common/data_fault.h"
 #include "common/data_lock.h"
-#include "common/door_log.h"
 #include "common/fd_io.h"
 #include "common/le_bytes.h"
 #include "common/os_calls.h"
 #include "common/wait_clock.h"
+#include "doorlog/door_log.h"
 
 static const char JOURNAL_PATH[] = "market.jnl";
 static const char MARKET_PATH[] = "market.dat";

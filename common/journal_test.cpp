@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "common/data_lock.h"
-#include "common/door_log.h"
+#include "common/game_files.h"
 #include "common/os_calls_double.h"
 #include "common/test_support.h"
 #include "common/wait_clock.h"
+#include "doorlog/door_log.h"
 
 namespace {
 
@@ -385,7 +386,7 @@ TEST(Journal, AWholeJournalIsAppliedOnlyWhereTheGameWrites) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         ScopedWorkDir dir;
-        door_log_open("door.log", 1);
+        door_log_open("door.log", 1, game_file_refused_for_log);
         std::vector<unsigned char> market = bytes_of('m', c.market_length < 0 ? 0 : c.market_length);
         std::vector<unsigned char> players = bytes_of('p', (size_t)(three + c.players_tail));
         std::vector<unsigned char> rewrite = bytes_of('t', c.rewrite_size < 0 ? 0 : c.rewrite_size);

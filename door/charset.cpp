@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/door_log.h"
 #include "door/charset_probe.h"
 #include "door/door_core.h"
+#include "doorlog/door_log.h"
 
 constexpr int CHARSET_UNSET = -1;
 constexpr size_t REASON_SIZE = 64;

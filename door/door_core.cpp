@@ -8,9 +8,9 @@
 #include <climits>
 #include <ctime>
 
-#include "common/cp437_utf8.h"
 #include "door/charset_probe.h"
 #include "door/opendoor.h"
+#include "doorlog/cp437_utf8.h"
 
 DoorSession door;
 

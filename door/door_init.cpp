@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/door_log.h"
 #include "door/charset.h"
 #include "door/door_connection.h"
 #include "door/door_console.h"
 #include "door/door_core.h"
 #include "door/drop_file.h"
 #include "door/opendoor.h"
+#include "doorlog/door_log.h"
 
 static DoorControl door_control_defaults() {
     DoorControl control;

@@ -102,7 +102,7 @@ struct DoorInputEvent {
 // DOOR32.SYS; otherwise standard input and output. A missing or unreadable drop file, or
 // one that names no caller, prints one line to standard error and exits with status 1.
 // user_handle is the drop file's alias (DOOR32.SYS line 7, DOOR.SYS line 36). The door log
-// (common/door_log.h) gets the drop file read with its fields, the connection chosen and
+// (doorlog/door_log.h) gets the drop file read with its fields, the connection chosen and
 // why, and a failed start's line.
 //
 // Local (otherwise): the console. user_name is the passwd entry's full name (the GECOS

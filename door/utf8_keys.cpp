@@ -1,6 +1,6 @@
 #include "door/utf8_keys.h"
 
-#include "common/cp437_utf8.h"
+#include "doorlog/cp437_utf8.h"
 
 constexpr int HIGHEST_KEY = 251;   // 252-255 are the session events
 

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "common/data_lock.h"
+#include "common/session_presence.h"
 #include "common/wait_clock.h"
-#include "market/session/session_presence.h"
 
 static int take_file(CtlLock *lock, const char *path, int exclusive, int wait_ms) {
     lock->fd = -1;

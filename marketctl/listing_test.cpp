@@ -3,7 +3,8 @@
 
 #include "common/control_bytes.h"
 #include "common/player_block.h"
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
+#include "market/session/config.h"
 #include "market/session/session_end.h"
 #include "marketctl/ctl_test_support.h"
 #include "marketctl/data_files.h"

@@ -14,7 +14,7 @@
 #include "common/journal.h"
 #include "common/os_calls_double.h"
 
-#include "market/session/session_presence.h"
+#include "common/session_presence.h"
 #include "marketctl/ctl_test_support.h"
 
 namespace {

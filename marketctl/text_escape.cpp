@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/cp437_utf8.h"
+#include "doorlog/cp437_utf8.h"
 
 std::string field_text(const char *field, int width) {
     size_t length = strnlen(field, (size_t)(width - 1));

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "market/session/ranking.h"
+#include "common/ranking.h"
 #include "marketctl/top_places.h"
 
 namespace {

@@ -3,7 +3,11 @@
 
 #include "door/opendoor.h"
 #include "market/screens/company_profile.h"
+#include "market/screens/markers.h"
+#include "market/screens/menu_loop.h"
 #include "market/screens/player_profile.h"
+#include "market/screens/prompt_line.h"
+#include "market/screens/section_bar.h"
 #include "market/terminal/terminal.h"
 
 int editor_selected_company;

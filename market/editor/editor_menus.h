@@ -2,7 +2,7 @@
 // shows, with the one prompt "Select edit function..." on row 23.
 #pragma once
 
-#include "market/screens/frame.h"
+#include "market/screens/menu_loop.h"
 
 // Items of each menu, in order (the MenuSpec item numbers).
 enum EditorMainItem { MAIN_EDIT_PLAYERS, MAIN_EDIT_COMPANIES, MAIN_EDITOR_HELP, MAIN_EXIT };

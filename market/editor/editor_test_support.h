@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "common/market_file.h"
+#include "common/patient_open.h"
 #include "common/player_file.h"
 #include "door/door_test_io.h"
 #include "market/editor/editor_menus.h"
-#include "market/screens/frame.h"
 #include "market/screens/player_profile.h"
-#include "market/session/patient_open.h"
-#include "market/session/session.h"
+#include "market/screens/screen_state.h"
+#include "market/screens/session_state.h"
 #include "market/session/session_test_support.h"
 #include "market/terminal/terminal.h"
 #include "tests/kit/screen.h"

@@ -6,9 +6,10 @@
 
 #include "common/market_file.h"
 #include "market/editor/field_parse.h"
-#include "market/screens/frame.h"
 #include "market/screens/player_profile.h"
-#include "market/session/session.h"
+#include "market/screens/prompt_line.h"
+#include "market/screens/session_events.h"
+#include "market/screens/session_exit.h"
 #include "market/terminal/terminal.h"
 
 static const long TREND_MAX = 9;

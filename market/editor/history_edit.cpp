@@ -4,8 +4,8 @@
 #include "common/market_file.h"
 #include "market/editor/editor_menus.h"
 #include "market/editor/text_edit.h"
-#include "market/screens/frame.h"
-#include "market/session/session.h"
+#include "market/screens/section_bar.h"
+#include "market/screens/session_exit.h"
 #include "market/terminal/terminal.h"
 
 static const int HISTORY_LEFT = 2;

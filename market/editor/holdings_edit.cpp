@@ -4,7 +4,8 @@
 #include "market/editor/editor_menus.h"
 #include "market/editor/field_entry.h"
 #include "market/help/help.h"
-#include "market/screens/frame.h"
+#include "market/screens/markers.h"
+#include "market/screens/menu_loop.h"
 #include "market/screens/player_profile.h"
 
 // Moves the arrow and the four holdings lines to the next or previous company; no wrap.

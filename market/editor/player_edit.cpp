@@ -5,8 +5,11 @@
 #include "market/editor/field_entry.h"
 #include "market/editor/player_records.h"
 #include "market/help/help.h"
+#include "market/screens/error_log.h"
 #include "market/screens/player_profile.h"
-#include "market/session/session.h"
+#include "market/screens/prompt_line.h"
+#include "market/screens/section_bar.h"
+#include "market/screens/session_exit.h"
 
 static EditedRecord shown;   // the record in edit_player
 

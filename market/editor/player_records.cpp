@@ -9,11 +9,12 @@
 #include "common/fd_io.h"
 #include "common/file_access.h"
 #include "common/journal.h"
+#include "common/names_equal.h"
+#include "common/patient_open.h"
 #include "common/player_block.h"
 #include "common/player_file.h"
 #include "common/player_scan.h"
-#include "market/session/patient_open.h"
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
 
 static const char PLAYER_FILE[] = "market.plr";
 

@@ -6,7 +6,7 @@
 
 #include "common/file_access.h"
 #include "market/editor/text_block.h"
-#include "market/screens/frame.h"
+#include "market/screens/session_events.h"
 #include "market/terminal/terminal.h"
 
 static const int QUESTION_EVENT_PAUSE_SECONDS = 2;

@@ -1,6 +1,7 @@
 // The main help menu and the trading help menu.
 #include "market/help/help.h"
-#include "market/screens/frame.h"
+#include "market/screens/menu_loop.h"
+#include "market/screens/menus.h"
 
 namespace {
 

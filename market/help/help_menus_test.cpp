@@ -1,6 +1,5 @@
 // The two help menus: which page each entry opens, where the marker starts, the redraws.
 #include "market/help/help_test_support.h"
-#include "market/screens/frame.h"
 #include "market/terminal/terminal.h"
 
 namespace {

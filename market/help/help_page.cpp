@@ -1,7 +1,7 @@
 // Showing a help page screen by screen in the help area.
 #include "market/help/help.h"
-#include "market/screens/frame.h"
-#include "market/session/session.h"
+#include "market/screens/prompt_line.h"
+#include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "common/test_temp_dir.h"
 #include "door/opendoor.h"
 #include "market/help/help_test_support.h"
-#include "market/screens/frame.h"
+#include "market/screens/menus.h"
 #include "market/terminal/terminal.h"
 
 namespace {

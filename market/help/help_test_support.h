@@ -13,7 +13,7 @@
 #include "common/records.h"
 #include "door/door_test_io.h"
 #include "market/help/help.h"
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
 #include "tests/kit/screen.h"
 
 constexpr const char *PAUSE_PROMPT = "Press [ENTER] to continue...";

@@ -2,7 +2,10 @@
 // line of start price, split price and trend per kind.
 #include "common/market_file.h"
 #include "market/screens/company_profile.h"
-#include "market/screens/frame.h"
+#include "market/screens/price_graph.h"
+#include "market/screens/prompt_line.h"
+#include "market/screens/section_bar.h"
+#include "market/screens/selections.h"
 #include "market/terminal/terminal.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // The company profile page, its history, the price graphs and the editor's trend line.
 #include "market/screens/company_profile.h"
+#include "market/screens/price_graph.h"
+#include "market/screens/screen_state.h"
 #include "market/screens/screen_test_support.h"
 
 namespace {

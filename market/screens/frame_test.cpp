@@ -1,5 +1,9 @@
 // The frame's drawings: section bars, the market table and its column swap, menus, markers.
+#include "market/screens/markers.h"
+#include "market/screens/market_table.h"
+#include "market/screens/menus.h"
 #include "market/screens/screen_test_support.h"
+#include "market/screens/section_bar.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The item marker of the menus and the company arrow of the company selection.
-#include "market/screens/frame.h"
+#include "market/screens/markers.h"
+
 #include "market/screens/screen_mode.h"
+#include "market/screens/screen_state.h"
 #include "market/terminal/terminal.h"
 
 namespace {

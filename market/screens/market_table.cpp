@@ -1,7 +1,10 @@
 // The market table on rows 0-13: the caller's holdings and today's prices of every company.
+#include "market/screens/market_table.h"
+
 #include "common/market_file.h"
-#include "market/screens/frame.h"
 #include "market/screens/screen_mode.h"
+#include "market/screens/screen_state.h"
+#include "market/screens/section_bar.h"
 #include "market/terminal/terminal.h"
 
 namespace {

@@ -1,6 +1,10 @@
 // The one menu loop that every menu, the company selection and the stock-type selection run.
-#include "market/screens/frame.h"
-#include "market/session/session.h"
+#include "market/screens/menu_loop.h"
+
+#include "market/screens/markers.h"
+#include "market/screens/market_table.h"
+#include "market/screens/section_bar.h"
+#include "market/screens/session_exit.h"
 #include "market/terminal/terminal.h"
 
 namespace {

@@ -5,7 +5,13 @@
 
 #include "common/test_temp_dir.h"
 #include "door/opendoor.h"
+#include "market/screens/menu_loop.h"
+#include "market/screens/menus.h"
+#include "market/screens/prompt_line.h"
 #include "market/screens/screen_test_support.h"
+#include "market/screens/section_bar.h"
+#include "market/screens/selections.h"
+#include "market/screens/session_events.h"
 #include "market/terminal/terminal.h"
 
 namespace {
@@ -359,16 +365,6 @@ TEST_F(MenuLoop, StockTypeSelection) {
         EXPECT_EQ("  Select a stock type...", screen().row(23)) << c.keys;
         door_test_end();
     }
-}
-
-TEST_F(MenuLoop, TradingMenuReturnsOnQuit) {
-    player.cash = 150;
-    begin("1\r");
-    trading_menu();
-    const kit::Screen &s = screen();
-    EXPECT_NE(-1, s.find_column(14, "STOCK TRADING MENU"));
-    EXPECT_EQ("[+]", s.text_at(30, 21, 3));
-    EXPECT_EQ("  Current cash: $150", s.row(23));
 }
 
 TEST_F(MenuLoop, PageSysopClearsTheMenuArea) {

@@ -1,5 +1,9 @@
 // The menus of the frame: their bars and item texts in rows 14-21.
-#include "market/screens/frame.h"
+#include "market/screens/menus.h"
+
+#include "market/screens/menu_loop.h"
+#include "market/screens/prompt_line.h"
+#include "market/screens/section_bar.h"
 #include "market/terminal/terminal.h"
 
 namespace {

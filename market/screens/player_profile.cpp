@@ -1,7 +1,7 @@
 // The editor's player profile page, drawn from the edit buffer, not from the caller's record.
 #include "common/market_file.h"
-#include "market/screens/frame.h"
 #include "market/screens/player_profile.h"
+#include "market/screens/section_bar.h"
 #include "market/terminal/terminal.h"
 
 namespace {

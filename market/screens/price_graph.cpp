@@ -1,6 +1,7 @@
 // The ten-day price graph of one security kind at columns 49-75 of rows 2-13.
+#include "market/screens/price_graph.h"
+
 #include "common/market_file.h"
-#include "market/screens/company_profile.h"
 #include "market/screens/screen_mode.h"
 #include "market/terminal/terminal.h"
 

@@ -1,6 +1,9 @@
 // The prompt line, row 23: every writer moves there and clears the row first.
-#include "market/screens/frame.h"
-#include "market/session/session.h"
+#include "market/screens/prompt_line.h"
+
+#include "market/screens/session_events.h"
+#include "market/screens/session_exit.h"
+#include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
 
 namespace {

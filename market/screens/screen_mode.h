@@ -1,7 +1,7 @@
 // The graphics mode every screen follows: the caller's own record decides it.
 #pragma once
 
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
 
 enum ScreenMode {
     MODE_PLAIN  = 0,   // printable ASCII, bold and normal only

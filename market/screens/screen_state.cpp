@@ -1,5 +1,5 @@
 // Screen state kept for the whole session.
-#include "market/screens/frame.h"
+#include "market/screens/screen_state.h"
 
 int current_company;
 int short_column;

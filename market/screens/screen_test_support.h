@@ -9,9 +9,9 @@
 
 #include "common/market_file.h"
 #include "door/door_test_io.h"
-#include "market/screens/frame.h"
 #include "market/screens/player_profile.h"
-#include "market/session/session.h"
+#include "market/screens/screen_state.h"
+#include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
 #include "tests/kit/screen.h"
 

@@ -1,7 +1,8 @@
 // Section bars: a title centred between two runs of fill characters.
+#include "market/screens/section_bar.h"
+
 #include <cstring>
 
-#include "market/screens/frame.h"
 #include "market/screens/screen_mode.h"
 #include "market/terminal/terminal.h"
 

@@ -1,22 +1,21 @@
-// The menus that choose something: graphics mode, trade, company, security kind; and paging.
+// The menus that choose something: graphics mode, company, security kind; and paging.
+#include "market/screens/selections.h"
+
 #include "common/records.h"
-#include "market/help/help.h"
-#include "market/screens/frame.h"
-#include "market/session/session.h"
+#include "market/screens/menu_loop.h"
+#include "market/screens/menus.h"
+#include "market/screens/prompt_line.h"
+#include "market/screens/screen_state.h"
+#include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
-#include "market/trading/trading.h"
 
 namespace {
-
-constexpr int QUIT_TRADING = 6;
-constexpr int TRADING_HELP = 5;
 
 void show_graphics_prompt() { show_prompt("Select graphics mode..."); }
 void show_company_prompt() { show_prompt("Select a company..."); }
 void show_stock_type_prompt() { show_prompt("Select a stock type..."); }
 
 const MenuSpec GRAPHICS_MENU = {16, 3, show_graphics_menu, show_graphics_prompt, nullptr, MENU_ITEMS};
-const MenuSpec TRADING_MENU = {15, 7, show_trading_menu, show_cash_line, nullptr, MENU_ITEMS};
 const MenuSpec STOCK_TYPE_MENU = {16, 4, show_stock_type_menu, show_stock_type_prompt, nullptr,
                                   MENU_ITEMS};
 const MenuSpec COMPANY_FROM_MAIN = {2, COMPANY_COUNT, show_main_menu, show_company_prompt, nullptr,
@@ -35,22 +34,6 @@ int graphics_menu() {
     run_menu_at(&GRAPHICS_MENU, &item, nullptr);
     player.graphics_mode = (int16_t)item;
     return item != mode_on_entry;
-}
-
-void trading_menu() {
-    show_trading_menu();
-    show_cash_line();
-    int item = 0;
-    for (;;) {
-        run_menu_at(&TRADING_MENU, &item, nullptr);
-        if (item == QUIT_TRADING) return;
-        if (item == TRADING_HELP)
-            trading_help_menu();
-        else
-            trade(item);             // the items are in TradeKind order
-        show_trading_menu();
-        show_cash_line();
-    }
 }
 
 int select_company(int from_trading) {

@@ -1,7 +1,8 @@
 // The messages that answer a session event at a line prompt or in the history editor.
+#include "market/screens/session_events.h"
+
 #include <cstring>
 
-#include "market/screens/frame.h"
 #include "market/terminal/terminal.h"
 
 namespace {

@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/door_log.h"
+#include "common/game_files.h"
 #include "door/opendoor.h"
+#include "doorlog/door_log.h"
 #include "market/session/session_end.h"
 #include "market/session/session_test_support.h"
 
@@ -28,7 +29,7 @@ TEST(BulletinTarget, GameFilesAreComparedAsFilesNotAsNames) {
     ASSERT_EQ(0, symlink("market.jnl", "dangling.bul"));
     ASSERT_EQ(0, symlink("..", "sub/up"));
     snprintf(od_control.page_log_path, sizeof od_control.page_log_path, "%s", "page.log");
-    door_log_open("sub/door.log", 1);   // --log sub/door.log
+    door_log_open("sub/door.log", 1, game_file_refused_for_log);   // --log sub/door.log
     const struct { const char *path; int allowed; } cases[] = {
         {"market.bul", 1},            // the usual name, not there yet
         {"sub/market.dat", 1},        // another directory's file of that name

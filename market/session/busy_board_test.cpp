@@ -19,12 +19,13 @@
 #include "common/os_calls_double.h"
 #include "common/wait_clock.h"
 #include "door/door_test_io.h"
+#include "market/screens/session_state.h"
 #include "market/session/player_lookup.h"
-#include "market/session/session.h"
 #include "market/session/session_end.h"
 #include "market/session/session_test_support.h"
-#include "market/session/shared_data.h"
 #include "market/session/startup.h"
+#include "market/trading/net_worth.h"
+#include "market/trading/shared_data.h"
 #include "market/trading/trading.h"
 
 namespace {

@@ -1,12 +1,15 @@
 // market.cfg: five lines of sysop settings, each with a default but the editor password.
+#include "market/session/config.h"
+
 #include <cstring>
 
 #include "common/file_access.h"
-#include "market/session/session.h"
 #include "market/session/text_lines.h"
 
 static const int CONFIG_LINE_LIMIT = 79;   // characters per line; a longer line is split
 static const int SYSOP_NAME_WIDTH  = 31;
+
+Config  config = {"BBS", "market.doc", "market.bul", "SYSOP", ""};   // the defaults until market.cfg is read
 
 void set_default_config() {
     std::memset(&config, 0, sizeof config);

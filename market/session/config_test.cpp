@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "market/session/session.h"
+#include "common/names_equal.h"
+#include "market/session/config.h"
 #include "market/session/session_test_support.h"
 
 namespace {

@@ -4,8 +4,9 @@
 
 #include "door/door_test_io.h"
 #include "door/opendoor.h"
+#include "market/screens/session_state.h"
+#include "market/session/config.h"
 #include "market/session/main_loop.h"
-#include "market/session/session.h"
 #include "market/session/session_test_support.h"
 
 namespace {

@@ -9,9 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/door_log.h"
+#include "common/game_files.h"
 #include "common/version.h"
 #include "door/opendoor.h"
+#include "doorlog/door_log.h"
 #include "market/session/startup.h"
 
 MarketOptions market_options;
@@ -209,13 +210,13 @@ int market_command_line(int argc, char **argv, char *args[MARKET_POSITIONAL_MAX 
         // The door log lives in the game directory; when that could not be entered, only a
         // log named by --log gets the line.
         if (o->log_path != nullptr || entered) {
-            door_log_open(o->log_path, node);
+            door_log_open(o->log_path, node, game_file_refused_for_log);
             door_log("refused the command line: %s", o->error);
         }
         std::exit(1);
     }
 
-    door_log_open(o->log_path, node);
+    door_log_open(o->log_path, node, game_file_refused_for_log);
     od_control.inactivity_seconds = o->idle_seconds;
     if (o->charset != MARKET_CHARSET_DEFAULT)
         door_set_charset(o->charset);

@@ -7,13 +7,13 @@
 
 #include "common/file_access.h"
 #include "common/market_file.h"
+#include "common/patient_open.h"
 #include "common/player_scan.h"
 #include "common/saturate.h"
-#include "market/screens/frame.h"
-#include "market/session/patient_open.h"
-#include "market/session/session.h"
-#include "market/session/shared_data.h"
+#include "market/screens/prompt_line.h"
+#include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
+#include "market/trading/shared_data.h"
 
 static const int32_t NEW_PLAYER_CASH = 2000;
 static const int32_t GIFT_SHARES     = 10;

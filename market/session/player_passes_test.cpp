@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/patient_open.h"
 #include "common/player_block.h"
 #include "door/door_test_io.h"
-#include "market/session/patient_open.h"
+#include "market/screens/session_state.h"
 #include "market/session/player_lookup.h"
-#include "market/session/session.h"
 #include "market/session/session_end.h"
 #include "market/session/session_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "market/session/ranking.h"
+#include "common/ranking.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,16 @@
 #include "common/dates.h"
 #include "common/market_file.h"
 #include "door/opendoor.h"
-#include "market/session/session.h"
-#include "market/session/session_end.h"
 #include "market/screens/screen_mode.h"
+#include "market/screens/session_exit.h"
+#include "market/screens/session_state.h"
+#include "market/screens/title_banner.h"
+#include "market/session/config.h"
+#include "market/session/session_end.h"
 #include "market/session/session_end_log.h"
-#include "market/session/shared_data.h"
+#include "market/terminal/caller_line.h"
 #include "market/terminal/terminal.h"
+#include "market/trading/shared_data.h"
 
 static void show_scoring_summary(int32_t start, int32_t current) {
     show_title_banner();

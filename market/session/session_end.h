@@ -1,5 +1,5 @@
 // The pieces of the session end that work on files and records, each usable on its own.
-// end_session (session.h) runs them in order.
+// end_session (market/screens/session_exit.h) runs them in order.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +11,6 @@
 // `reserved` keeps `now` (the time of day the session was booked: the reference of the wait
 // between sessions).
 void book_session(Player *record, const char *date, int start, int now);
-
-// The net worth a session starts with: the cash and everything held, each at its last price
-// (the price when the caller's last session ended). Taken with the starting cash.
-int32_t starting_net_worth(const Player *record);
-
-// The cash and everything held at today's prices (the image's): the net worth a session ends
-// with.
-int32_t current_net_worth(const Player *record);
 
 // The scoring summary's net worths: *current is the cash plus everything held at today's
 // prices, *start the starting net worth given (starting_net_worth at the session's start).

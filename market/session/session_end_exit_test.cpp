@@ -7,7 +7,9 @@
 #include "common/market_file.h"
 #include "door/door_test_io.h"
 #include "door/opendoor.h"
-#include "market/session/session.h"
+#include "market/screens/session_exit.h"
+#include "market/screens/session_state.h"
+#include "market/session/config.h"
 #include "market/session/session_test_support.h"
 
 namespace {

@@ -2,8 +2,9 @@
 #include "market/session/session_end_log.h"
 
 #include "common/dates.h"
-#include "common/door_log.h"
-#include "market/session/session.h"
+#include "doorlog/door_log.h"
+#include "market/screens/session_exit.h"
+#include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
 
 static const char *end_how;   // set by end_session_because

@@ -6,11 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "common/market_file.h"
+#include "common/patient_open.h"
 #include "common/sparse_players.h"
-#include "market/session/patient_open.h"
-#include "market/session/session.h"
+#include "market/session/config.h"
 #include "market/session/session_end.h"
 #include "market/session/session_test_support.h"
+#include "market/trading/net_worth.h"
 
 namespace {
 

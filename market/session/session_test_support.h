@@ -14,12 +14,13 @@
 #include <gtest/gtest.h>
 
 #include "common/default_market.h"
-#include "common/test_support.h"
 #include "common/market_file.h"
 #include "common/player_file.h"
 #include "common/records.h"
-#include "market/session/session.h"
-#include "market/session/shared_data.h"
+#include "common/test_support.h"
+#include "market/screens/session_state.h"
+#include "market/session/config.h"
+#include "market/trading/shared_data.h"
 
 // A fresh temporary directory as the working directory for the life of the object.
 using SessionWorkDir = ScopedWorkDir;

@@ -12,32 +12,32 @@
 #include "common/data_fault.h"
 #include "common/data_lock.h"
 #include "common/dates.h"
-#include "common/door_log.h"
 #include "common/default_market.h"
 #include "common/market_file.h"
 #include "common/market_store.h"
+#include "common/names_equal.h"
+#include "common/patient_open.h"
+#include "common/session_presence.h"
 #include "door/opendoor.h"
-#include "market/screens/frame.h"
+#include "doorlog/door_log.h"
+#include "market/screens/error_log.h"
+#include "market/screens/prompt_line.h"
+#include "market/screens/session_events.h"
+#include "market/screens/session_exit.h"
+#include "market/screens/session_state.h"
+#include "market/session/config.h"
 #include "market/session/options.h"
-#include "market/session/patient_open.h"
 #include "market/session/player_lookup.h"
-#include "market/session/shared_data.h"
-#include "market/session/session.h"
 #include "market/session/session_end.h"
-#include "market/session/session_presence.h"
 #include "market/session/startup.h"
+#include "market/session/startup_screens.h"
 #include "market/session/time_controls.h"
 #include "market/simulation/daily_update.h"
+#include "market/terminal/caller_line.h"
 #include "market/terminal/terminal.h"
+#include "market/trading/net_worth.h"
+#include "market/trading/shared_data.h"
 #include "market/trading/trading.h"
-
-int is_remote() {
-    return od_control.remote != 0;
-}
-
-int caller_hung_up() {
-    return !od_carrier();
-}
 
 int parse_node_number(const char *text) {
     if (text == nullptr)

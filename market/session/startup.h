@@ -1,5 +1,11 @@
-// Pieces of the start-up (mkinit, session.h) that are worth calling on their own.
+// The start-up of a session, and its pieces that are worth calling on their own.
 #pragma once
+
+// Notes the session start and switches carrier checks off until the door start.
+void note_session_start();
+
+// Starts the door session and runs the whole start-up; returns only when the caller may play.
+void mkinit(int argc, char **argv);
 
 // The node number of a remote command line: decimal digits within 0..32767; anything else
 // (no digits, a sign, too large) gives 0.

@@ -1,14 +1,21 @@
-// The screens before the main screen: sign-on, title banner, graphics-mode choice, the
+// The screens before the main screen: sign-on, graphics-mode choice, the
 // new-player text, the documentation menu and the known player's title screen.
+#include "market/session/startup_screens.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/file_access.h"
-#include "market/screens/frame.h"
+#include "market/screens/error_log.h"
+#include "market/screens/prompt_line.h"
 #include "market/screens/screen_mode.h"
-#include "market/session/session.h"
+#include "market/screens/session_events.h"
+#include "market/screens/session_exit.h"
+#include "market/screens/session_state.h"
+#include "market/screens/title_banner.h"
+#include "market/session/config.h"
 #include "market/session/text_lines.h"
 #include "market/terminal/terminal.h"
 
@@ -25,49 +32,6 @@ void show_sign_on() {
     put_text("Remember to set your Num Lock key...\r\n");
     put_text("\r\n");
     wait_for_enter();
-}
-
-static void banner_box_line(char left, char right) {
-    char line[82];
-    int n = 0;
-    line[n++] = left;
-    for (int i = 0; i < 77; i++)
-        line[n++] = '\xCD';
-    line[n++] = right;
-    line[n] = '\0';
-    put_text("%s\r\n", line);
-}
-
-#define BANNER_TITLE "T H E   Z O D O D I V U Z A   S T O C K   E X C H A N G E"
-
-void show_title_banner() {
-    clear_screen();
-    switch (screen_mode()) {
-    case 0:
-        put_text("\r\n");
-        put_text("           " BANNER_TITLE "\r\n");
-        put_text("\r\n");
-        put_text("\r\n");
-        break;
-    case 1:
-        banner_box_line('\xC9', '\xBB');
-        put_text("\xBA          " BANNER_TITLE "          \xBA\r\n");
-        banner_box_line('\xC8', '\xBC');
-        put_text("\r\n");
-        break;
-    case 2:
-        put_text(ESC "[1;36;40m");
-        put_text(ESC "[1;37;40m");
-        banner_box_line('\xC9', '\xBB');
-        put_text(ESC "[1;37;40m\xBA          " ESC "[1;32;40m" BANNER_TITLE "          "
-                 ESC "[1;37;40m\xBA\r\n");
-        put_text(ESC "[1;37;40m");
-        banner_box_line('\xC8', '\xBC');
-        put_text("\r\n");
-        break;
-    default:
-        break;
-    }
 }
 
 void choose_graphics_mode() {

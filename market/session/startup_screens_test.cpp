@@ -4,8 +4,11 @@
 
 #include "door/door_test_io.h"
 #include "door/opendoor.h"
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
+#include "market/screens/title_banner.h"
+#include "market/session/config.h"
 #include "market/session/session_test_support.h"
+#include "market/session/startup_screens.h"
 #include "market/terminal/terminal.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include "common/records.h"
 #include "common/time_controls_file.h"
 #include "door/opendoor.h"
-#include "market/session/session.h"
+#include "market/screens/error_log.h"
+#include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
 
 int32_t caller_class = -1;

@@ -21,7 +21,7 @@
 #include "common/test_temp_dir.h"
 #include "door/door_test_io.h"
 #include "door/opendoor.h"
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
 
 namespace {
 

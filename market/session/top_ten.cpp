@@ -6,13 +6,14 @@
 #include "common/control_bytes.h"
 #include "common/data_lock.h"
 #include "common/file_access.h"
+#include "common/patient_open.h"
 #include "common/player_block.h"
 #include "common/player_file.h"
 #include "common/player_scan.h"
+#include "common/ranking.h"
+#include "market/screens/error_log.h"
 #include "market/session/bulletin_target.h"
-#include "market/session/patient_open.h"
-#include "market/session/ranking.h"
-#include "market/session/session.h"
+#include "market/session/config.h"
 #include "market/session/session_end.h"
 
 void top_ten_clear(TopTen *table) {

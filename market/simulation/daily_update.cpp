@@ -9,7 +9,6 @@
 #include "common/market_file.h"
 #include "common/records.h"
 #include "common/saturate.h"
-#include "market/session/session.h"
 #include "market/simulation/price_steps.h"
 
 int drift(int value, int low, int mid_low, int mid_high, int high) {
@@ -147,8 +146,4 @@ int update_market_on(const char *date, bool move_prices) {
     memset(market.last_update, 0, sizeof market.last_update);
     memcpy(market.last_update, date, strnlen(date, sizeof market.last_update - 1));
     return 0;
-}
-
-int update_market(bool move_prices) {
-    return update_market_on(today, move_prices);
 }

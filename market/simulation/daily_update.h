@@ -12,9 +12,6 @@
 // value per drifted trend, in that order. Returns 0.
 int update_market_on(const char *date, bool move_prices);
 
-// update_market_on for the session's `today`. Returns 0.
-int update_market(bool move_prices);
-
 // One random step of a trend within low..high, from one rand() value r = rand() & 31:
 // r 0-1 value - 2; r 2-9 value - 1; r 10-21 a pull into mid_low..mid_high (value + 1 below
 // mid_low, value - 1 above mid_high, else unchanged); r 22-29 value + 1; r 30-31 value + 2.

@@ -10,7 +10,6 @@
 #include "common/test_temp_dir.h"
 #include "door/door_test_io.h"
 #include "door/opendoor.h"
-#include "market/session/session.h"
 #include "market/terminal/terminal.h"
 
 namespace {
@@ -105,21 +104,6 @@ TEST_F(DoorStart, WithoutADropFileTheStartFails) {
     std::string empty = dir + "/empty";
     ASSERT_EQ(0, system(("mkdir '" + empty + "'").c_str()));
     EXPECT_EXIT(door_start(1, empty.c_str(), ""), ::testing::ExitedWithCode(1), "no drop file");
-}
-
-TEST(SessionClock, NotesTheStartAndSwitchesCarrierChecksOff) {
-    door_test_begin("");
-    od_control.carrier_check_off = 0;
-    session_start = -1;
-    int before = time_of_day();
-    note_session_start();
-    int after = time_of_day();
-    EXPECT_EQ(1, od_control.carrier_check_off);
-    if (after >= before) {   // not across midnight
-        EXPECT_GE(session_start, before);
-        EXPECT_LE(session_start, after);
-    }
-    door_test_end();
 }
 
 }  // namespace

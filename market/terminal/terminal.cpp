@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/door_log.h"
 #include "common/file_access.h"
 #include "door/opendoor.h"
+#include "doorlog/door_log.h"
 #include "market/terminal/cursor_track.h"
 
 char line_buffer[LINE_BUFFER_SIZE];

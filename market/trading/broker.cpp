@@ -2,8 +2,10 @@
 #include <cstdlib>
 
 #include "common/market_file.h"
-#include "market/screens/frame.h"
-#include "market/session/session.h"
+#include "market/screens/markers.h"
+#include "market/screens/prompt_line.h"
+#include "market/screens/selections.h"
+#include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
 #include "market/trading/trading.h"
 

@@ -1,7 +1,8 @@
 // Margin calls at the start of a session: short sales whose stock has risen too far are
 // bought back by force, paid first from the cash, then from the sale of other holdings.
 #include "common/market_file.h"
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
+#include "market/screens/title_banner.h"
 #include "market/terminal/terminal.h"
 #include "market/trading/money.h"
 #include "market/trading/report_prompt.h"

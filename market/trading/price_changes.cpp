@@ -1,7 +1,8 @@
 // The price-change report at the start of a session: moves, crashes and splits since the
 // player's last visit, company by company.
 #include "common/market_file.h"
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
+#include "market/screens/title_banner.h"
 #include "market/terminal/terminal.h"
 #include "market/trading/report_prompt.h"
 #include "market/trading/trading.h"

@@ -1,8 +1,8 @@
 // The closing prompt shared by the two start-of-session reports.
 #include <cstring>
 
-#include "market/screens/frame.h"
-#include "market/session/session.h"
+#include "market/screens/session_events.h"
+#include "market/screens/session_exit.h"
 #include "market/terminal/terminal.h"
 #include "market/trading/report_prompt.h"
 

@@ -1,9 +1,14 @@
 // One transaction of the stock trading menu, from the company selection to the screen update.
 #include "common/market_file.h"
-#include "market/screens/frame.h"
-#include "market/session/session.h"
-#include "market/session/shared_data.h"
+#include "market/screens/markers.h"
+#include "market/screens/market_table.h"
+#include "market/screens/prompt_line.h"
+#include "market/screens/selections.h"
+#include "market/screens/session_events.h"
+#include "market/screens/session_exit.h"
+#include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
+#include "market/trading/shared_data.h"
 #include "market/trading/trading.h"
 
 // Asks until a legal quantity is typed; a fatal event ends the session. A five-minute

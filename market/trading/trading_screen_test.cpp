@@ -1,6 +1,10 @@
 // What the caller sees after a trade or a broker report, rendered on an 80x24 terminal.
 #include "market/trading/trading_test_support.h"
 
+#include "market/screens/market_table.h"
+#include "market/screens/menus.h"
+#include "market/screens/prompt_line.h"
+#include "market/screens/section_bar.h"
 #include "market/terminal/terminal.h"
 #include "market/trading/trading.h"
 #include "tests/kit/screen.h"

@@ -13,8 +13,8 @@
 #include "common/market_file.h"
 #include "common/test_temp_dir.h"
 #include "door/door_test_io.h"
-#include "market/screens/frame.h"
-#include "market/session/session.h"
+#include "market/screens/screen_state.h"
+#include "market/screens/session_state.h"
 
 namespace trading_test {
 

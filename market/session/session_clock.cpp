@@ -1,7 +1,8 @@
 // The moment the session started.
 #include "common/dates.h"
 #include "door/opendoor.h"
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
+#include "market/session/startup.h"
 
 void note_session_start() {
     session_start = time_of_day();

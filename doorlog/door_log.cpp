@@ -1,4 +1,4 @@
-#include "common/door_log.h"
+#include "doorlog/door_log.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,20 +11,20 @@
 #include <cstring>
 #include <ctime>
 
-#include "common/cp437_utf8.h"
-#include "common/file_access.h"
-#include "common/game_files.h"
+#include "doorlog/cp437_utf8.h"
 
 static char  log_path[1024];      // empty: not logging
 static char  log_older[sizeof log_path + 2];
 static int   log_node;
 static off_t log_limit = DOOR_LOG_SIZE_LIMIT;
+static DoorLogRefusal log_refused;
 static int   log_failure_said;    // the one line on standard error has been written
 
-void door_log_open(const char *path, int node) {
+void door_log_open(const char *path, int node, DoorLogRefusal refused) {
     std::snprintf(log_path, sizeof log_path, "%s", path ? path : "market.log");
     std::snprintf(log_older, sizeof log_older, "%s.1", log_path);
     log_node = node;
+    log_refused = refused;
     log_failure_said = 0;
 }
 
@@ -109,11 +109,11 @@ static int log_open_file(const char **why) {
             *why = kind_of(&status);
             return -1;
         }
-        if (game_file_is(&status, GAME_FILES_BUT_DOOR_LOG, nullptr)) {
+        if (log_refused != nullptr && log_refused(&status, log_path)) {
             *why = GAME_FILE;
             return -1;
         }
-    } else if (game_file_named(log_path, GAME_FILES_BUT_DOOR_LOG, nullptr)) {
+    } else if (log_refused != nullptr && log_refused(nullptr, log_path)) {
         *why = GAME_FILE;
         return -1;
     }
@@ -124,12 +124,15 @@ static int log_open_file(const char **why) {
         return -1;
     }
     // Something put in the path's place since the look above is looked at again.
-    if (!file_plain_descriptor(fd) || fstat(fd, &status) != 0) {
+    // A plain file: the writes may wait as any file's do.
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         *why = "it is not a plain file";
         close(fd);
         return -1;
     }
-    if (game_file_is(&status, GAME_FILES_BUT_DOOR_LOG, nullptr)) {
+    if (log_refused != nullptr && log_refused(&status, log_path)) {
         *why = GAME_FILE;
         close(fd);
         return -1;

@@ -12,8 +12,9 @@
 // Plain ASCII stays as it is. A line is cut at DOOR_LOG_LINE_MAX bytes, between characters.
 //
 // Only a plain file is a log: the path is opened without waiting (a named pipe there would
-// hold the door in open() for ever), never through a symbolic link, and never when it is one
-// of the game's other files (common/game_files.h), which log lines would damage. A log that
+// hold the door in open() for ever), never through a symbolic link, and never when the
+// program's check given to door_log_open refuses it (the game refuses its other files,
+// common/game_files.h, which log lines would damage). A log that
 // is refused or cannot be written is said once on standard error, unless standard error is
 // the caller's own line (the same file as standard input or output: the console, or a
 // board's pty); the session goes on without it.
@@ -24,16 +25,23 @@
 // others find the path already names another file and write there.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 constexpr int   DOOR_LOG_LINE_MAX   = 1024;                // bytes of one line, "\n" included
 constexpr off_t DOOR_LOG_SIZE_LIMIT = 1024 * 1024;         // bytes before market.log rotates
 
+// A program's own files, which must never take log lines: 1 when the existing file whose
+// status is `status` is one of them, or, with status nullptr, when a file created at `path`
+// would be; else 0. Prints nothing.
+typedef int (*DoorLogRefusal)(const struct stat *status, const char *path);
+
 // Starts logging to path (nullptr: "market.log", which is the game directory's once the
-// program runs there) for the node (0: the local console). Opens nothing yet: each line
-// opens, appends and closes, so a log rotated by another node is never written behind.
-// A log that could not be written is said again once after this call.
-void door_log_open(const char *path, int node);
+// program runs there) for the node (0: the local console); `refused` (nullptr: none) is
+// asked about the log before each line. Opens nothing yet: each line opens, appends and
+// closes, so a log rotated by another node is never written behind. A log that could not be
+// written is said again once after this call.
+void door_log_open(const char *path, int node, DoorLogRefusal refused);
 
 // Appends one whole line. Does nothing before door_log_open; a log that is refused or cannot
 // be written loses the line, and the first such loss prints one line on standard error

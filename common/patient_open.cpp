@@ -1,5 +1,5 @@
 // Bounded waiting for a file another copy of the game holds.
-#include "market/session/patient_open.h"
+#include "common/patient_open.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

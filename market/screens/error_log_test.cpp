@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/door_log.h"
+#include "common/game_files.h"
 #include "door/door_test_io.h"
 #include "door/opendoor.h"
-#include "market/session/session.h"
+#include "doorlog/door_log.h"
+#include "market/screens/error_log.h"
+#include "market/screens/session_state.h"
 #include "market/session/session_test_support.h"
 
 namespace {
@@ -74,7 +76,7 @@ TEST_F(ErrorLog, LogErrorNeverPausesOrShows) {
 }
 
 TEST_F(ErrorLog, EveryEntryIsAlsoOneLineOfTheDoorLog) {
-    door_log_open(nullptr, 2);
+    door_log_open(nullptr, 2, game_file_refused_for_log);
     std::strcpy(player.name, "JOHN");
     report_error(0, "->Editor entered...");
     log_error("Error [41] - Can't read market info file (market.dat)\n\n");

@@ -1,15 +1,11 @@
 // Player and sysop names as the game compares them.
+#include "common/names_equal.h"
+
 #include <cctype>
 #include <cstring>
 
-#include "market/session/session.h"
-
-// The longest name text the game holds (a configuration value); a name without a terminator
-// within it is taken as that long.
-static const size_t NAME_COMPARE_LIMIT = CONFIG_VALUE_SIZE - 1;
-
 static size_t name_length(const char *name) {
-    size_t n = strnlen(name, NAME_COMPARE_LIMIT);
+    size_t n = strnlen(name, NAME_TEXT_LIMIT);
     while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\t'))
         n--;
     return n;

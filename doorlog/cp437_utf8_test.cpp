@@ -1,4 +1,4 @@
-#include "common/cp437_utf8.h"
+#include "doorlog/cp437_utf8.h"
 
 #include <gtest/gtest.h>
 

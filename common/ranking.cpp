@@ -1,4 +1,4 @@
-#include "market/session/ranking.h"
+#include "common/ranking.h"
 
 void ranking_clear(int32_t *net_worth, int64_t *position, int slots) {
     for (int i = 0; i < slots; i++) {

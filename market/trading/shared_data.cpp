@@ -1,4 +1,4 @@
-#include "market/session/shared_data.h"
+#include "market/trading/shared_data.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,17 +9,20 @@
 #include "common/data_fault.h"
 #include "common/data_lock.h"
 #include "common/dates.h"
-#include "common/door_log.h"
 #include "common/fd_io.h"
 #include "common/journal.h"
 #include "common/market_file.h"
 #include "common/market_merge.h"
 #include "common/market_store.h"
+#include "common/names_equal.h"
 #include "common/player_block.h"
 #include "common/player_scan.h"
 #include "common/player_update.h"
-#include "market/session/session.h"
-#include "market/session/session_end.h"
+#include "doorlog/door_log.h"
+#include "market/screens/error_log.h"
+#include "market/screens/session_state.h"
+#include "market/terminal/caller_line.h"
+#include "market/trading/net_worth.h"
 #include "market/trading/trading.h"
 
 Market market_base;

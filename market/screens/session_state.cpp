@@ -1,5 +1,5 @@
 // The session state shared by every part of the game.
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
 
 char    today[DATE_SIZE];
 char    caller_name[NAME_SIZE];
@@ -13,4 +13,3 @@ int32_t password_attempts;
 int     session_start;
 int     market_loaded;
 int     player_loaded;
-Config  config = {"BBS", "market.doc", "market.bul", "SYSOP", ""};   // the defaults until market.cfg is read

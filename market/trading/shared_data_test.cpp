@@ -1,4 +1,4 @@
-#include "market/session/shared_data.h"
+#include "market/trading/shared_data.h"
 
 #include <csignal>
 #include <string>
@@ -14,7 +14,7 @@
 #include "common/market_file.h"
 #include "common/os_calls_double.h"
 #include "common/sparse_players.h"
-#include "market/session/session.h"
+#include "market/screens/session_state.h"
 #include "market/session/session_test_support.h"
 #include "market/trading/trading.h"
 

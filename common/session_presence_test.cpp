@@ -1,4 +1,4 @@
-#include "market/session/session_presence.h"
+#include "common/session_presence.h"
 
 #include <gtest/gtest.h>
 

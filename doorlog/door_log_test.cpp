@@ -1,4 +1,4 @@
-#include "common/door_log.h"
+#include "doorlog/door_log.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/game_files.h"
 #include "common/test_support.h"
 
 namespace {
@@ -48,7 +49,7 @@ void log_from_children(int children, int lines) {
     for (int c = 0; c < children; c++) {
         pid_t pid = fork();
         if (pid == 0) {
-            door_log_open(nullptr, c + 1);
+            door_log_open(nullptr, c + 1, game_file_refused_for_log);
             for (int l = 0; l < lines; l++)
                 door_log("child %d line %d %s", c, l, std::string(80, 'x').c_str());
             _exit(0);
@@ -78,7 +79,7 @@ void expect_whole_lines(const std::string &text, std::map<int, int> *per_child) 
 TEST(DoorLog, ALineCarriesTheLocalTimeTheNodeAndTheProcess) {
     ScopedWorkDir dir;
     time_t before = time(nullptr);
-    door_log_open(nullptr, 3);
+    door_log_open(nullptr, 3, game_file_refused_for_log);
     door_log("start: %s, %d", "market", 7);
     std::string text = whole_file("market.log");
     std::smatch m;
@@ -99,7 +100,7 @@ TEST(DoorLog, ALineCarriesTheLocalTimeTheNodeAndTheProcess) {
 
 TEST(DoorLog, EachCallIsOneLineWhateverTheTextHolds) {
     ScopedWorkDir dir;
-    door_log_open("door.log", 0);
+    door_log_open("door.log", 0, game_file_refused_for_log);
     struct Case {
         const char *text;
         const char *logged;   // after the head
@@ -124,7 +125,7 @@ TEST(DoorLog, EachCallIsOneLineWhateverTheTextHolds) {
 
 TEST(DoorLog, ALongTextIsCutToOneLine) {
     ScopedWorkDir dir;
-    door_log_open(nullptr, 1);
+    door_log_open(nullptr, 1, game_file_refused_for_log);
     door_log("%s", std::string(5000, 'y').c_str());
     std::string text = whole_file("market.log");
     EXPECT_EQ((size_t)DOOR_LOG_LINE_MAX - 1, text.size());
@@ -134,7 +135,7 @@ TEST(DoorLog, ALongTextIsCutToOneLine) {
 
 TEST(DoorLog, PastTheLimitTheLogMovesToDotOneOnce) {
     ScopedWorkDir dir;
-    door_log_open(nullptr, 1);
+    door_log_open(nullptr, 1, game_file_refused_for_log);
     door_log_set_size_limit(1000);
     for (int i = 0; i < 30; i++)
         door_log("line %02d %s", i, std::string(60, 'z').c_str());
@@ -161,7 +162,7 @@ TEST(DoorLog, PastTheLimitALinkAtDotOneIsReplacedNotFollowed) {
     ScopedWorkDir dir;
     put_file("market.dat", std::vector<unsigned char>(7958, 'm'));
     ASSERT_EQ(0, symlink("market.dat", "market.log.1"));
-    door_log_open(nullptr, 1);
+    door_log_open(nullptr, 1, game_file_refused_for_log);
     door_log_set_size_limit(1000);
     for (int i = 0; i < 30; i++)
         door_log("line %02d %s", i, std::string(60, 'z').c_str());
@@ -205,7 +206,7 @@ TEST(DoorLog, NodesRotatingAtOnceMoveTheLogOnlyOnceEach) {
 
 TEST(DoorLog, TextsAreCodePage437WrittenAsUtf8WithEveryControlBlanked) {
     ScopedWorkDir dir;
-    door_log_open(nullptr, 2);
+    door_log_open(nullptr, 2, game_file_refused_for_log);
     const struct {
         const char *text;
         const char *logged;   // after the head
@@ -233,7 +234,7 @@ TEST(DoorLog, TextsAreCodePage437WrittenAsUtf8WithEveryControlBlanked) {
 // 8-bit escape introducer to a sysop's terminal, and no UTF-8 at all).
 TEST(DoorLog, NoByteOfAnyTextIsAControlInTheFile) {
     ScopedWorkDir dir;
-    door_log_open(nullptr, 1);
+    door_log_open(nullptr, 1, game_file_refused_for_log);
     std::string all;
     for (int c = 1; c < 256; c++)
         all += (char)c;
@@ -261,7 +262,7 @@ TEST(DoorLog, NoByteOfAnyTextIsAControlInTheFile) {
 
 TEST(DoorLog, ALongTextIsCutBetweenCharacters) {
     ScopedWorkDir dir;
-    door_log_open(nullptr, 1);
+    door_log_open(nullptr, 1, game_file_refused_for_log);
     door_log("%s", std::string(900, '\xc4').c_str());   // 3 bytes each in UTF-8
     std::string text = whole_file("market.log");
     ASSERT_LE(text.size(), (size_t)DOOR_LOG_LINE_MAX - 1);
@@ -375,13 +376,13 @@ TEST(DoorLog, ALogThatIsNoPlainFileOfItsOwnIsSaidOnceAndLeftAlone) {
         std::string said = stderr_of_child([&] {
             if (c.in_child)
                 c.in_child();
-            door_log_open(c.path, 1);
+            door_log_open(c.path, 1, game_file_refused_for_log);
             door_log("one");
             door_log("two");
             door_log("three");
             std::fputs("still here\n", stderr);
         });
-        EXPECT_EQ(std::string("common_tests: cannot write the door log ") + c.path + ": " + c.why +
+        EXPECT_EQ(std::string("doorlog_tests: cannot write the door log ") + c.path + ": " + c.why +
                       "; the game goes on without it\nstill here\n",
                   said)
             << c.name;
@@ -404,7 +405,7 @@ TEST(DoorLog, AWritableLogSaysNothingAndNothingReachesTheCallersLine) {
     ScopedWorkDir dir;
     auto three_lines = [](const char *path) {
         return [path] {
-            door_log_open(path, 1);
+            door_log_open(path, 1, game_file_refused_for_log);
             door_log("one");
             door_log("two");
             door_log("three");
@@ -429,7 +430,7 @@ TEST(DoorLog, AStandardErrorNobodyReadsDoesNotEndTheProcess) {
     if (pid == 0) {
         signal(SIGPIPE, SIG_DFL);
         dup2(err[1], 2);
-        door_log_open("sub", 1);
+        door_log_open("sub", 1, game_file_refused_for_log);
         door_log("one");
         _exit(0);
     }
@@ -460,7 +461,7 @@ TEST(DoorLog, ALogThatIsAGameFileLeavesTheProcesssLocksOnIt) {
             _exit(2);
         int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, 2);
-        door_log_open("alias.log", 1);
+        door_log_open("alias.log", 1, game_file_refused_for_log);
         door_log("during a save");
         char c = 'y';
         if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) != 1)

@@ -1,13 +1,16 @@
 // market.err: the sysop's log of problems and editor visits.
+#include "market/screens/error_log.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "common/data_fault.h"
-#include "common/door_log.h"
 #include "common/file_access.h"
-#include "market/session/patient_open.h"
-#include "market/session/session.h"
+#include "common/patient_open.h"
+#include "doorlog/door_log.h"
+#include "market/screens/session_state.h"
+#include "market/terminal/caller_line.h"
 #include "market/terminal/terminal.h"
 
 // Long enough for every message the game logs with its longest arguments (a 79-character

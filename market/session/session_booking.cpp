@@ -4,8 +4,8 @@
 
 #include "common/market_file.h"
 #include "common/saturate.h"
-#include "market/session/session.h"
 #include "market/session/session_end.h"
+#include "market/trading/net_worth.h"
 
 void book_session(Player *record, const char *date, int start, int now) {
     int64_t length = now < start ? (int64_t)now + 86400 - start : (int64_t)now - start;
@@ -13,22 +13,6 @@ void book_session(Player *record, const char *date, int start, int now) {
     record->calls_today = saturate_int16((int64_t)record->calls_today + 1);
     std::memcpy(record->last_played, date, DATE_SIZE);
     record->reserved = now;
-}
-
-int32_t starting_net_worth(const Player *record) {
-    int64_t worth = record->cash;
-    for (int k = 0; k < COMPANY_COUNT; k++)
-        for (int t = 0; t < KIND_COUNT; t++)
-            worth += (int64_t)record->holdings[k].last_price[t] * record->holdings[k].held[t];
-    return saturate_int32(worth);
-}
-
-int32_t current_net_worth(const Player *record) {
-    int64_t worth = record->cash;
-    for (int k = 0; k < COMPANY_COUNT; k++)
-        for (int t = 0; t < KIND_COUNT; t++)
-            worth += (int64_t)market.companies[k].price[t][0] * record->holdings[k].held[t];
-    return saturate_int32(worth);
 }
 
 void score_holdings(Player *record, int32_t starting, int32_t *start, int32_t *current) {
