@@ -4,16 +4,20 @@
 
 #include "market/session/session.h"
 
+namespace {
+
 // The longest name text the game holds (a configuration value); a name without a terminator
 // within it is taken as that long.
-static const size_t NAME_COMPARE_LIMIT = CONFIG_VALUE_SIZE - 1;
+const size_t NAME_COMPARE_LIMIT = CONFIG_VALUE_SIZE - 1;
 
-static size_t name_length(const char *name) {
+size_t name_length(const char *name) {
     size_t n = strnlen(name, NAME_COMPARE_LIMIT);
     while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\t'))
         n--;
     return n;
 }
+
+}   // namespace
 
 int names_equal(const char *a, const char *b) {
     size_t na = name_length(a);
