@@ -10,7 +10,9 @@
 
 #include "common/journal.h"
 
-static void sync_dir(const std::string &dir) {
+namespace {
+
+void sync_dir(const std::string &dir) {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         (void)fsync(fd);
@@ -18,7 +20,7 @@ static void sync_dir(const std::string &dir) {
     }
 }
 
-static int copy_bytes(int from, int to) {
+int copy_bytes(int from, int to) {
     static unsigned char block[64 * 1024];
     for (;;) {
         ssize_t n = read(from, block, sizeof block);
@@ -40,7 +42,7 @@ static int copy_bytes(int from, int to) {
 }
 
 // One file into dir. 1 copied, 0 not there, -1 failed.
-static int copy_one(const char *name, const std::string &dir, std::string *error) {
+int copy_one(const char *name, const std::string &dir, std::string *error) {
     int from = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (from < 0) {
         if (errno == ENOENT)
@@ -82,6 +84,8 @@ static int copy_one(const char *name, const std::string &dir, std::string *error
     }
     return 1;
 }
+
+}   // namespace
 
 int backup_files(const std::string &dir, std::vector<std::string> *copied, std::string *error) {
     copied->clear();

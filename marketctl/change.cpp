@@ -28,8 +28,10 @@ int finish_journal(std::vector<std::string> *report) {
     return 0;
 }
 
+namespace {
+
 // The records into market.tmp, flushed. 0 with *size set, or -1.
-static int write_rewrite(const std::vector<Player> &records, int64_t *size) {
+int write_rewrite(const std::vector<Player> &records, int64_t *size) {
     static PlayerBlockWriter writer;
     int fd;
     do {
@@ -51,6 +53,8 @@ static int write_rewrite(const std::vector<Player> &records, int64_t *size) {
     *size = (int64_t)records.size() * PLAYER_FILE_SIZE;
     return rc;
 }
+
+}   // namespace
 
 int commit_files(const MarketData &before, const Market *image, const std::vector<Player> *records,
                  std::string *error) {

@@ -10,10 +10,12 @@
 #include "common/player_names.h"
 #include "marketctl/text_escape.h"
 
-static void add(Inspection *in, bool problem, const char *format, ...)
+namespace {
+
+void add(Inspection *in, bool problem, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 
-static void add(Inspection *in, bool problem, const char *format, ...) {
+void add(Inspection *in, bool problem, const char *format, ...) {
     char line[512];
     va_list args;
     va_start(args, format);
@@ -23,6 +25,8 @@ static void add(Inspection *in, bool problem, const char *format, ...) {
     if (problem)
         in->problems++;
 }
+
+}   // namespace
 
 const char *kind_name(int kind) {
     static const char *names[KIND_COUNT] = {"options", "common", "preferred", "bonds"};
@@ -39,8 +43,10 @@ std::string record_label(const std::vector<Player> &records, int index) {
            text_utf8(field_text(records[(size_t)index].name, NAME_SIZE)) + ")";
 }
 
+namespace {
+
 // The day number of a date field, INT_MIN when it is no date.
-static int day_of(const char *field) {
+int day_of(const char *field) {
     char date[DATE_SIZE];
     snprintf(date, sizeof date, "%.*s", DATE_SIZE - 1, field);
     int day = date_day_number(date);
@@ -48,7 +54,7 @@ static int day_of(const char *field) {
 }
 
 // A date field that is no date, or after today, as a problem.
-static void check_date(Inspection *in, const std::string &what, const char *field, int today) {
+void check_date(Inspection *in, const std::string &what, const char *field, int today) {
     std::string shown = text_utf8(field_text(field, DATE_SIZE));
     int day = day_of(field);
     if (day == INT_MIN)
@@ -57,7 +63,7 @@ static void check_date(Inspection *in, const std::string &what, const char *fiel
         add(in, true, "%s: %s is after today", what.c_str(), shown.c_str());
 }
 
-static void look_at_market(Inspection *in, int today) {
+void look_at_market(Inspection *in, int today) {
     const MarketData &m = in->market;
     if (m.state == DATA_FILE_MISSING) {
         add(in, false, "market.dat: none yet (the next session makes the built-in market)");
@@ -84,7 +90,7 @@ static void look_at_market(Inspection *in, int today) {
     check_date(in, "market.dat: last update", m.image.last_update, today);
 }
 
-static void look_at_players(Inspection *in, int today) {
+void look_at_players(Inspection *in, int today) {
     const PlayerData &p = in->players;
     if (p.state == DATA_FILE_MISSING) {
         add(in, false, "market.plr: none yet (no one has played)");
@@ -139,6 +145,8 @@ static void look_at_players(Inspection *in, int today) {
             name.c_str(), d.records.size(), list.c_str(), d.keep + 1);
     }
 }
+
+}   // namespace
 
 std::vector<Imbalance> find_imbalances(const Market &image, const std::vector<Player> &records) {
     static HeldUnits units;

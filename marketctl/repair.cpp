@@ -22,7 +22,9 @@ struct Backup {
     std::string dir;       // "" until made
 };
 
-static int backup_once(Backup *backup) {
+namespace {
+
+int backup_once(Backup *backup) {
     if (!backup->dir.empty())
         return 0;
     std::string dir = backup->options->backup_dir;
@@ -48,8 +50,8 @@ static int backup_once(Backup *backup) {
 // kept, every other company gets its built-in values with its available units set from the
 // players' holdings. Without a whole header the market is dated today, so no daily step
 // runs on a guessed date.
-static void rebuild_market(const MarketData &data, const std::vector<Player> &records,
-                           Market *out, std::vector<std::string> *report) {
+void rebuild_market(const MarketData &data, const std::vector<Player> &records, Market *out,
+                    std::vector<std::string> *report) {
     static unsigned char bytes[MARKET_FILE_SIZE];
     set_default_market();
     market_encode(&market, bytes);
@@ -85,8 +87,8 @@ static void rebuild_market(const MarketData &data, const std::vector<Player> &re
     report->push_back(line);
 }
 
-static void drop_duplicates(const Inspection &in, std::vector<Player> *kept,
-                            ReturnedUnits *returned, std::vector<std::string> *report) {
+void drop_duplicates(const Inspection &in, std::vector<Player> *kept, ReturnedUnits *returned,
+                     std::vector<std::string> *report) {
     const std::vector<Player> &records = in.players.records;
     std::vector<bool> drop(records.size(), false);
     for (const DuplicateName &d : in.duplicates)
@@ -114,9 +116,9 @@ static void drop_duplicates(const Inspection &in, std::vector<Player> *kept,
 
 // The changes, worked out and reported; *image and *records set to what the files become
 // (nullptr: that file stays). 1 when anything changes.
-static int plan_repair(const Inspection &in, const CtlOptions &options, Market *next,
-                       std::vector<Player> *kept, const Market **image,
-                       const std::vector<Player> **records, std::vector<std::string> *report) {
+int plan_repair(const Inspection &in, const CtlOptions &options, Market *next,
+                std::vector<Player> *kept, const Market **image,
+                const std::vector<Player> **records, std::vector<std::string> *report) {
     *image = nullptr;
     *records = nullptr;
     const MarketData &m = in.market;
@@ -165,6 +167,8 @@ static int plan_repair(const Inspection &in, const CtlOptions &options, Market *
     }
     return *image != nullptr || *records != nullptr;
 }
+
+}   // namespace
 
 int ctl_repair(const CtlOptions &options) {
     CtlLock lock;

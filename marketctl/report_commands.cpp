@@ -8,8 +8,10 @@
 #include "marketctl/listing.h"
 #include "marketctl/lock_messages.h"
 
+namespace {
+
 // The records of market.plr under the shared lock. 0, or 1 after printing why not.
-static int read_records(std::vector<Player> *records) {
+int read_records(std::vector<Player> *records) {
     CtlLock lock;
     int taken = ctl_lock_take(&lock, 0, CTL_LOCK_WAIT_MS);
     if (taken != CTL_LOCK_OK) {
@@ -27,13 +29,15 @@ static int read_records(std::vector<Player> *records) {
     return 0;
 }
 
-static int put_out(const std::string &text) {
+int put_out(const std::string &text) {
     if (fwrite(text.data(), 1, text.size(), stdout) != text.size() || fflush(stdout) != 0) {
         fprintf(stderr, "marketctl: the output could not be written\n");
         return 1;
     }
     return 0;
 }
+
+}   // namespace
 
 int ctl_players(const CtlOptions &options) {
     std::vector<Player> records;
