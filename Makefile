@@ -7,6 +7,9 @@
 #   make install  install the programs, man pages and sample files (PREFIX, DESTDIR)
 #   make deb      build a Debian package of the same files (into $(BUILD));
 #                 MAINTAINER="Name <address>" names who built it
+#   make format   lay out the C++ lines changed since .ci/format-base as .clang-format says
+#                 (make test checks them: .ci/format-check)
+#   make tidy     run clang-tidy's bug-prone and performance checks (.clang-tidy) over the tree
 
 JOBS  ?= $(shell nproc)
 BUILD ?= build
@@ -19,7 +22,8 @@ OUT_OF_TREE ?= $(or $(TMPDIR),/tmp)/vtx-out-of-tree$(subst /,-,$(CURDIR))
 # What the game needs to build, and what only the tests and benchmarks need besides.
 BUILD_PACKAGES = cmake ninja-build g++
 TEST_PACKAGES  = pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime \
-                 telnet man-db lintian
+                 telnet man-db lintian clang-format git
+TIDY_PACKAGES  = clang-tidy
 
 # What gets installed: one line each for a further program or manual page. The game goes
 # where games go, the sysop's tools where administration programs go.
@@ -46,7 +50,7 @@ DEB_STAGE  ?= $(BUILD)/deb-root
 DEB_OUT    ?= $(BUILD)
 MAINTAINER ?= The Vantrelium Stock Exchange developers <developers@vantrelium-stock-exchange.invalid>
 
-.PHONY: all build test deps deps-build play clean bench install deb
+.PHONY: all build test deps deps-build play clean bench install deb format format-check tidy
 
 all: build
 
@@ -89,6 +93,20 @@ test: deps
 	  -DVTX_TESTS=ON
 	cmake --build $(OUT_OF_TREE) -j $(JOBS)
 	cd $(OUT_OF_TREE) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	.ci/format-check
+
+format-check: deps
+	.ci/format-check
+
+format: deps
+	.ci/format-check --fix
+
+# Needs the compile commands of a configured build; finds what .clang-tidy asks for and
+# changes nothing.
+tidy: deps
+	$(call install_missing,$(TIDY_PACKAGES))
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVTX_TESTS=ON
+	run-clang-tidy -p $(BUILD) -quiet -j $(JOBS) '^$(CURDIR)/(common|doorlog|door|market|marketctl|timectl|tests|bench)/'
 
 bench: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVTX_TESTS=ON

@@ -44,12 +44,14 @@
 #include "market/trading/shared_data.h"
 #include "market/trading/trading.h"
 
-static const int PLAYERS = 100000;
-static const int ROUNDS = 3;
+namespace {
+
+const int PLAYERS = 100000;
+const int ROUNDS = 3;
 
 // market.dat dated `market_date` and PLAYERS players seen on `seen`, the units they hold
 // taken from the market.
-static bool lay_out_game(const std::string &market_date, const std::string &seen) {
+bool lay_out_game(const std::string &market_date, const std::string &seen) {
     set_default_market();
     memcpy(market.last_update, market_date.c_str(), DATE_SIZE);
     int fd = open("market.plr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -85,6 +87,8 @@ static bool lay_out_game(const std::string &market_date, const std::string &seen
     return write_stock_data() == 0;
 }
 
+}   // namespace
+
 // Timings the children leave for the parent, in shared memory.
 struct Shared {
     int64_t started_ms[64];
@@ -92,9 +96,12 @@ struct Shared {
     int64_t main_screen_ms[64];
     int64_t ended_ms[64];
 };
-static Shared *shared;
 
-static void begin_session(const char *name, const std::string &today_date) {
+namespace {
+
+Shared *shared;
+
+void begin_session(const char *name, const std::string &today_date) {
     door_test_begin("");
     set_default_config();
     memset(caller_name, 0, sizeof caller_name);
@@ -108,7 +115,7 @@ static void begin_session(const char *name, const std::string &today_date) {
 
 // Start-up as far as the main screen: the market (with the day's step when due) and the
 // caller's record. Exits 3 when the record could not be had.
-static void start_up(int slot) {
+void start_up(int slot) {
     shared->started_ms[slot] = wait_clock_ms();
     load_market();
     shared->market_ms[slot] = wait_clock_ms();
@@ -120,7 +127,7 @@ static void start_up(int slot) {
 }
 
 // The session end: booking, scoring, the save and the top-ten bulletin. Exits 0 when saved.
-[[noreturn]] static void end_up(int slot) {
+[[noreturn]] void end_up(int slot) {
     book_session(&player, today, 0, 0);
     int32_t start = 0, current = 0;
     score_holdings(&player, starting_worth, &start, &current);
@@ -133,7 +140,7 @@ static void start_up(int slot) {
 // Forks `count` callers; each runs `before` on its own, waits at the gate, then runs `after`.
 // With together false the gate opens for one caller at a time. Returns the lost saves.
 template <typename Before, typename After>
-static int run_callers(int count, bool together, Before before, After after) {
+int run_callers(int count, bool together, Before before, After after) {
     int ready[2], gate[2];
     if (pipe(ready) != 0 || pipe(gate) != 0)
         return count;
@@ -188,12 +195,12 @@ static int run_callers(int count, bool together, Before before, After after) {
     return lost;
 }
 
-static double median(std::vector<double> v) {
+double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-static void session_ends(const std::string &day) {
+void session_ends(const std::string &day) {
     const int count = 16;
     std::vector<double> ratios;
     int lost = 0;
@@ -231,7 +238,7 @@ static void session_ends(const std::string &day) {
            "saves lost: %d (goal 0)\n", median(ratios), lost);
 }
 
-static void new_day(const std::string &yesterday, const std::string &day) {
+void new_day(const std::string &yesterday, const std::string &day) {
     const int count = 64;
     std::vector<double> ratios;
     int lost = 0;
@@ -268,9 +275,11 @@ static void new_day(const std::string &yesterday, const std::string &day) {
            "%.2fx (goal <= 2x); saves lost: %d (goal 0)\n", median(ratios), lost);
 }
 
-static int remove_one(const char *path, const struct stat *, int, struct FTW *) {
+int remove_one(const char *path, const struct stat *, int, struct FTW *) {
     return remove(path);
 }
+
+}   // namespace
 
 int main() {
     void *memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);

@@ -31,13 +31,15 @@
 #include "common/player_update.h"
 #include "common/records.h"
 
-static const int PLAYERS = 100000;
-static const char TODAY[] = "Mar 06 2024";
-static const char PREVIOUS[] = "Mar 05 2024";
+namespace {
 
-static std::vector<unsigned char> read_buffer(1 << 20);
+const int PLAYERS = 100000;
+const char TODAY[] = "Mar 06 2024";
+const char PREVIOUS[] = "Mar 05 2024";
 
-static void make_player_file() {
+std::vector<unsigned char> read_buffer(1 << 20);
+
+void make_player_file() {
     int fd = open("market.plr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) {
         perror("market.plr");
@@ -63,7 +65,7 @@ static void make_player_file() {
     close(fd);
 }
 
-static void BM_UpdatePlayers(benchmark::State &state) {
+void BM_UpdatePlayers(benchmark::State &state) {
     memset(&market, 0, sizeof market);   // no flags: nothing changes from run to run
     for (auto _ : state) {
         if (update_players(TODAY, PREVIOUS) != 0)
@@ -72,7 +74,7 @@ static void BM_UpdatePlayers(benchmark::State &state) {
     state.SetBytesProcessed((int64_t)state.iterations() * PLAYERS * PLAYER_FILE_SIZE);
 }
 
-static void BM_CopyWithFsync(benchmark::State &state) {
+void BM_CopyWithFsync(benchmark::State &state) {
     for (auto _ : state) {
         int from = open("market.plr", O_RDONLY);
         int to = open("market.cpy", O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -88,9 +90,9 @@ static void BM_CopyWithFsync(benchmark::State &state) {
     state.SetBytesProcessed((int64_t)state.iterations() * PLAYERS * PLAYER_FILE_SIZE);
 }
 
-static PlayerScan scan;
+PlayerScan scan;
 
-static void BM_ScanPlayers(benchmark::State &state) {
+void BM_ScanPlayers(benchmark::State &state) {
     Player p;
     for (auto _ : state) {
         int fd = open("market.plr", O_RDONLY);
@@ -111,7 +113,7 @@ static void BM_ScanPlayers(benchmark::State &state) {
     state.SetBytesProcessed((int64_t)state.iterations() * PLAYERS * PLAYER_FILE_SIZE);
 }
 
-static void BM_ScanReadPlayer(benchmark::State &state) {
+void BM_ScanReadPlayer(benchmark::State &state) {
     Player p;
     for (auto _ : state) {
         int fd = open("market.plr", O_RDONLY);
@@ -131,7 +133,7 @@ static void BM_ScanReadPlayer(benchmark::State &state) {
     state.SetBytesProcessed((int64_t)state.iterations() * PLAYERS * PLAYER_FILE_SIZE);
 }
 
-static void BM_ReadWholeFile(benchmark::State &state) {
+void BM_ReadWholeFile(benchmark::State &state) {
     for (auto _ : state) {
         int fd = open("market.plr", O_RDONLY);
         int64_t total = 0;
@@ -145,6 +147,8 @@ static void BM_ReadWholeFile(benchmark::State &state) {
     }
     state.SetBytesProcessed((int64_t)state.iterations() * PLAYERS * PLAYER_FILE_SIZE);
 }
+
+}   // namespace
 
 BENCHMARK(BM_UpdatePlayers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CopyWithFsync)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -178,9 +182,13 @@ private:
     std::map<std::string, double> seconds_;
 };
 
-static int remove_one(const char *path, const struct stat *, int, struct FTW *) {
+namespace {
+
+int remove_one(const char *path, const struct stat *, int, struct FTW *) {
     return remove(path);
 }
+
+}   // namespace
 
 int main(int argc, char **argv) {
     char dir[PATH_MAX], old[PATH_MAX];

@@ -22,9 +22,11 @@
 #include <string.h>
 #include <unistd.h>
 
-static unsigned char buffer[1 << 16];
+namespace {
 
-static void say(int fd, const char *text) {
+unsigned char buffer[1 << 16];
+
+void say(int fd, const char *text) {
     size_t length = strlen(text);
     while (length > 0) {
         ssize_t n = write(fd, text, length);
@@ -36,7 +38,7 @@ static void say(int fd, const char *text) {
 }
 
 // Reads until a line ends (a CR); the socket's bytes before it are the caller's keys.
-static void await_enter(int fd) {
+void await_enter(int fd) {
     for (;;) {
         unsigned char key[64];
         ssize_t n = read(fd, key, sizeof key);
@@ -48,7 +50,7 @@ static void await_enter(int fd) {
 }
 
 // Reads the file whole; with `to` >= 0 writes every byte there too.
-static void read_whole(const char *path, int to) {
+void read_whole(const char *path, int to) {
     int fd = open(path, O_RDONLY);
     if (fd < 0)
         return;
@@ -63,7 +65,7 @@ static void read_whole(const char *path, int to) {
 }
 
 // The same bytes made anew: a temporary copy flushed to disk.
-static void copy_to_temporary(const char *path, const char *temporary) {
+void copy_to_temporary(const char *path, const char *temporary) {
     int to = open(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (to < 0)
         exit(5);
@@ -71,6 +73,8 @@ static void copy_to_temporary(const char *path, const char *temporary) {
     if (fsync(to) != 0 || close(to) != 0)
         exit(5);
 }
+
+}   // namespace
 
 int main(int argc, char **argv) {
     if (argc < 4)

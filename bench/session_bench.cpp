@@ -50,10 +50,12 @@
 #include "market/trading/shared_data.h"
 #include "tests/kit/bbs_session.h"
 
-static const int PLAYERS = 100000;
+namespace {
+
+const int PLAYERS = 100000;
 
 // Writes `count` players, all seen today (so a daily rewrite keeps them), to path.
-static bool make_player_file(const char *path, int count) {
+bool make_player_file(const char *path, int count) {
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         return false;
@@ -83,7 +85,7 @@ static bool make_player_file(const char *path, int count) {
 }
 
 // Session state as start-up leaves it for a caller of the given name.
-static void start_state(const char *name) {
+void start_state(const char *name) {
     set_default_config();
     set_default_market();
     std::string now = date_text(0);
@@ -98,7 +100,7 @@ static void start_state(const char *name) {
     patient_open_tries = 1;
 }
 
-static void BM_TopTenBulletin(benchmark::State &state) {
+void BM_TopTenBulletin(benchmark::State &state) {
     start_state("A CALLER");
     for (auto _ : state) {
         if (write_top_ten_bulletin() != 0)
@@ -107,7 +109,7 @@ static void BM_TopTenBulletin(benchmark::State &state) {
     state.SetItemsProcessed((int64_t)state.iterations() * PLAYERS);
 }
 
-static void BM_PlayerLookupNew(benchmark::State &state) {
+void BM_PlayerLookupNew(benchmark::State &state) {
     door_test_begin("");
     for (auto _ : state) {
         state.PauseTiming();
@@ -120,7 +122,7 @@ static void BM_PlayerLookupNew(benchmark::State &state) {
     state.SetItemsProcessed((int64_t)state.iterations() * PLAYERS);
 }
 
-static void BM_SessionEndSaveLast(benchmark::State &state) {
+void BM_SessionEndSaveLast(benchmark::State &state) {
     char name[NAME_SIZE];
     player_name(name, PLAYERS - 1);
     start_state(name);
@@ -142,7 +144,7 @@ static void BM_SessionEndSaveLast(benchmark::State &state) {
 }
 
 // What the main loop's '*' key draws.
-static void redraw_main_screen() {
+void redraw_main_screen() {
     clear_screen();
     show_market_table();
     show_main_menu();
@@ -150,7 +152,7 @@ static void redraw_main_screen() {
     show_cash_line();
 }
 
-static void BM_MainScreenRedraw(benchmark::State &state) {
+void BM_MainScreenRedraw(benchmark::State &state) {
     start_state("A CALLER");
     player.graphics_mode = (int16_t)state.range(0);
     player.cash = 2000;
@@ -169,6 +171,8 @@ static void BM_MainScreenRedraw(benchmark::State &state) {
     state.counters["bytes"] = (double)bytes;
     state.counters["writes"] = (double)writes;
 }
+
+}   // namespace
 
 BENCHMARK(BM_TopTenBulletin)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlayerLookupNew)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -206,9 +210,11 @@ private:
 
 // --- peak memory of a whole session of the real program
 
+namespace {
+
 // Answers each "Press [ENTER] to continue..." of the company profile's price graphs until
 // the main menu is back.
-static bool through_company_profile(kit::BbsSession &s) {
+bool through_company_profile(kit::BbsSession &s) {
     for (int page = 0; page < 8; page++) {
         size_t from = s.transcript().size();
         bool more = false, back = false;
@@ -228,7 +234,7 @@ static bool through_company_profile(kit::BbsSession &s) {
 
 // Plays one remote session in game_dir and returns the program's peak resident memory in
 // KiB at its last prompt, or -1 with *failed_at naming the step that did not come.
-static long session_peak_kb(const std::string &game_dir, std::string *failed_at) {
+long session_peak_kb(const std::string &game_dir, std::string *failed_at) {
     kit::SessionOptions o;
     o.program = kit::market_program();
     o.transport = kit::Transport::TELNET;
@@ -293,7 +299,7 @@ static long session_peak_kb(const std::string &game_dir, std::string *failed_at)
     return kb;
 }
 
-static void prepare_game_dir(const kit::TempDir &game, int players) {
+void prepare_game_dir(const kit::TempDir &game, int players) {
     kit::write_file(game.file("market.cfg"),
                     "Bench BBS\nmarket.doc\nmarket.bul\nSysop\nsecret\n");
     kit::write_file(game.file("market.new"), "Welcome!\r\n");
@@ -301,7 +307,7 @@ static void prepare_game_dir(const kit::TempDir &game, int players) {
         fprintf(stderr, "market.plr for the session could not be made\n");
 }
 
-static void print_session_memory() {
+void print_session_memory() {
     for (int players : {0, PLAYERS}) {
         kit::TempDir game("vtx-bench-game");
         prepare_game_dir(game, players);
@@ -315,9 +321,11 @@ static void print_session_memory() {
     }
 }
 
-static int remove_one(const char *path, const struct stat *, int, struct FTW *) {
+int remove_one(const char *path, const struct stat *, int, struct FTW *) {
     return remove(path);
 }
+
+}   // namespace
 
 int main(int argc, char **argv) {
     char dir[PATH_MAX], old[PATH_MAX];

@@ -14,7 +14,9 @@
 #include "common/player_update.h"
 #include "common/wait_clock.h"
 
-static bool already_current(const char *last_update, const char *today) {
+namespace {
+
+bool already_current(const char *last_update, const char *today) {
     int stored = date_day_number(last_update);
     return stored != -1 && stored >= date_day_number(today);
 }
@@ -22,8 +24,8 @@ static bool already_current(const char *last_update, const char *today) {
 // The moved market (and the players' new day, when there is a market.plr) as one change.
 // `before` holds market.dat as read, `had_market` whether there was one. On failure the
 // global `market` is put back as stored (or the built-in companies when there was none).
-static int save_step(const char *today, const char *previous, const unsigned char *before,
-                     bool had_market, int done) {
+int save_step(const char *today, const char *previous, const unsigned char *before, bool had_market,
+              int done) {
     static unsigned char after[MARKET_FILE_SIZE];
     Market unmoved;
     if (had_market)
@@ -63,7 +65,7 @@ static int save_step(const char *today, const char *previous, const unsigned cha
     return done;
 }
 
-static int step_locked(const char *today, DailyMarketUpdate update, char *previous_update) {
+int step_locked(const char *today, DailyMarketUpdate update, char *previous_update) {
     static unsigned char before[MARKET_FILE_SIZE];
     set_default_market();
     int read = market_store_read(before, &market);
@@ -85,7 +87,7 @@ static int step_locked(const char *today, DailyMarketUpdate update, char *previo
 }
 
 // Under the shared lock: 1 when market.dat is already today's (adopted into `market`), else 0.
-static int current_under_shared_lock(const char *today, char *previous_update, int wait_ms) {
+int current_under_shared_lock(const char *today, char *previous_update, int wait_ms) {
     static unsigned char bytes[MARKET_FILE_SIZE];
     DataLock lock;
     data_lock_init(&lock);
@@ -108,6 +110,8 @@ static int current_under_shared_lock(const char *today, char *previous_update, i
     }
     return 1;
 }
+
+}   // namespace
 
 int daily_step_waiting(const char *today, DailyMarketUpdate update, char *previous_update, int wait_ms) {
     // The copies that come after the one that moves the market only need to see that it

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
-static DataFault noted = {nullptr, 0};
+namespace {
+
+DataFault noted = {nullptr, 0};
+
+}   // namespace
 
 void data_fault_clear() {
     noted.file = nullptr;

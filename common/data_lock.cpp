@@ -12,26 +12,32 @@
 #include "common/journal.h"
 #include "common/wait_clock.h"
 
-static const char LOCK_FILE[] = "market.lck";
+namespace {
+
+const char LOCK_FILE[] = "market.lck";
 
 // The deadline interrupts a blocking lock call with SIGALRM. The timer repeats every few
 // milliseconds after the first expiry, so a signal that lands just before the call blocks
 // is followed by another one and the deadline is never missed for long.
-static const int DEADLINE_REPEAT_MS = 20;
+const int DEADLINE_REPEAT_MS = 20;
 
-static void on_deadline(int) {}
+void on_deadline(int) {}
 
-static int (*give_up_check)() = nullptr;
-static long long given_up_at = -1;   // wait_clock_ms when the check first answered non-zero
+int (*give_up_check)() = nullptr;
+long long given_up_at = -1;   // wait_clock_ms when the check first answered non-zero
+
+}   // namespace
 
 void data_lock_give_up_when(int (*give_up)()) {
     give_up_check = give_up;
     given_up_at = -1;
 }
 
+namespace {
+
 // The deadline in force: the one given, or, once the give-up check has answered, the end of
 // the grace after that moment when it comes first.
-static long long deadline_now(long long deadline_ms, bool may_give_up) {
+long long deadline_now(long long deadline_ms, bool may_give_up) {
     if (!may_give_up || give_up_check == nullptr)
         return deadline_ms;
     if (given_up_at < 0 && give_up_check() != 0)
@@ -41,12 +47,16 @@ static long long deadline_now(long long deadline_ms, bool may_give_up) {
     return deadline_ms;
 }
 
+}   // namespace
+
 struct DeadlineTimer {
     struct sigaction previous;
     sigset_t previous_mask;
 };
 
-static void arm_deadline(DeadlineTimer *timer, long long left_ms) {
+namespace {
+
+void arm_deadline(DeadlineTimer *timer, long long left_ms) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = on_deadline;
@@ -67,7 +77,7 @@ static void arm_deadline(DeadlineTimer *timer, long long left_ms) {
     setitimer(ITIMER_REAL, &value, nullptr);
 }
 
-static void disarm_deadline(DeadlineTimer *timer) {
+void disarm_deadline(DeadlineTimer *timer) {
     struct itimerval off;
     std::memset(&off, 0, sizeof off);
     setitimer(ITIMER_REAL, &off, nullptr);
@@ -75,7 +85,7 @@ static void disarm_deadline(DeadlineTimer *timer) {
     sigprocmask(SIG_SETMASK, &timer->previous_mask, nullptr);
 }
 
-static bool unsupported(int error) {
+bool unsupported(int error) {
     return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
 }
 
@@ -83,8 +93,8 @@ static bool unsupported(int error) {
 // passes: the flock, or (record) the fcntl lock on length bytes from start (0: to the end of
 // any file). 0 held, 1 not offered here, -1 deadline, -2 failure. With may_give_up and a
 // give-up check set, the wait is cut into slices, and between them the check is asked.
-static int wait_for(int fd, int exclusive, bool record, long long start, long long length,
-                    long long deadline_ms, bool may_give_up) {
+int wait_for(int fd, int exclusive, bool record, long long start, long long length,
+             long long deadline_ms, bool may_give_up) {
     for (;;) {
         long long left = deadline_now(deadline_ms, may_give_up) - wait_clock_ms();
         if (may_give_up && give_up_check != nullptr && given_up_at < 0 &&
@@ -133,7 +143,7 @@ static int wait_for(int fd, int exclusive, bool record, long long start, long lo
 
 // Both kinds, flock first (see lock_wait_both); either not offered here counts as held. On
 // -2 errno tells why.
-static int wait_both(int fd, int exclusive, long long deadline_ms, bool may_give_up) {
+int wait_both(int fd, int exclusive, long long deadline_ms, bool may_give_up) {
     int rc = wait_for(fd, exclusive, false, 0, 0, deadline_ms, may_give_up);
     if (rc < 0)
         return rc;
@@ -146,6 +156,8 @@ static int wait_both(int fd, int exclusive, long long deadline_ms, bool may_give
     }
     return 0;
 }
+
+}   // namespace
 
 int lock_wait_range(int fd, int exclusive, long long start, long long length,
                     long long deadline_ms) {
@@ -161,7 +173,9 @@ void data_lock_init(DataLock *lock) {
     lock->mode = DATA_UNLOCKED;
 }
 
-static int open_lock_file() {
+namespace {
+
+int open_lock_file() {
     for (;;) {
         int fd = open(LOCK_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EINTR)
@@ -169,7 +183,7 @@ static int open_lock_file() {
     }
 }
 
-static int take_once(DataLock *lock, int mode, long long deadline) {
+int take_once(DataLock *lock, int mode, long long deadline) {
     int fd = open_lock_file();
     if (fd < 0) {
         data_fault_note(LOCK_FILE, errno);
@@ -186,6 +200,8 @@ static int take_once(DataLock *lock, int mode, long long deadline) {
     lock->mode = mode;
     return DATA_LOCK_OK;
 }
+
+}   // namespace
 
 int data_lock_take(DataLock *lock, int mode, int wait_ms) {
     data_lock_release(lock);

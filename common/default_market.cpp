@@ -17,8 +17,11 @@ struct DefaultCompany {
     int16_t     bond_value;
 };
 
+namespace {
+
 // Kinds in the order options, common, preferred, bonds.
-static const DefaultCompany DEFAULT_COMPANIES[COMPANY_COUNT] = {
+// clang-format off
+const DefaultCompany DEFAULT_COMPANIES[COMPANY_COUNT] = {
     {"IGM", "International Gumball Machines", BLUE_CHIP, {0, 2000000, 200000, 0}, {0, 145, 165, 0}, 0, 400, 0},
     {"LST", "Lunar Shuttle Technologies", BLUE_CHIP, {0, 1000000, 100000, 0}, {0, 75, 82, 0}, 0, 200, 0},
     {"WWI", "World Wide Insurance Corp.", BLUE_CHIP, {0, 1000000, 50000, 0}, {0, 70, 78, 0}, 0, 200, 0},
@@ -34,7 +37,7 @@ static const DefaultCompany DEFAULT_COMPANIES[COMPANY_COUNT] = {
 };
 
 // The six history lines of each company, spelling and spacing as they have always been.
-static const char *const DEFAULT_HISTORIES[COMPANY_COUNT][HISTORY_LINES] = {
+const char *const DEFAULT_HISTORIES[COMPANY_COUNT][HISTORY_LINES] = {
     // IGM
     {"This is one of our countries oldest and most respected companies.",
      "Founded in 1868 by Ezekiel P. Thornbury, the company has grown to",
@@ -120,13 +123,16 @@ static const char *const DEFAULT_HISTORIES[COMPANY_COUNT][HISTORY_LINES] = {
      "it's 11 years of existance.  The company is small but does not",
      "want to dilute it's stock.  They offer only common stock."},
 };
+// clang-format on
 
 // Copies a text with its NUL into a field, leaving the field's later bytes as they were.
-static void copy_text(char *field, int width, const char *text) {
+void copy_text(char *field, int width, const char *text) {
     size_t length = strnlen(text, (size_t)width - 1);
     memcpy(field, text, length);
     field[length] = '\0';
 }
+
+}   // namespace
 
 int set_default_company(int index) {
     if (index < 0 || index >= COMPANY_COUNT)

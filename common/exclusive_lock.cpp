@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
-static bool unsupported(int error) {
+namespace {
+
+bool unsupported(int error) {
     return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
 }
 
-static int record_lock(int fd, short type) {
+int record_lock(int fd, short type) {
     struct flock record;
     memset(&record, 0, sizeof record);
     record.l_type = type;
@@ -19,7 +21,7 @@ static int record_lock(int fd, short type) {
     return fcntl(fd, F_SETLK, &record);
 }
 
-static bool lock_both(int fd, bool exclusive) {
+bool lock_both(int fd, bool exclusive) {
     while (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
@@ -36,6 +38,8 @@ static bool lock_both(int fd, bool exclusive) {
     flock(fd, LOCK_UN);
     return false;
 }
+
+}   // namespace
 
 bool lock_exclusive_both(int fd) {
     return lock_both(fd, true);

@@ -5,16 +5,18 @@
 #include "common/market_file.h"
 #include "doorlog/door_log.h"
 
-static const char *const DATA_FILES[] = {
+namespace {
+
+const char *const DATA_FILES[] = {
     "market.dat", "market.plr", "market.tmp", "market.tim", "market.cfg",
     "market.err", "market.jnl", "market.lck", "market.use",
 };
-static const char *const DOOR_LOG_FILES[] = {"market.log", "market.log.1"};
+const char *const DOOR_LOG_FILES[] = {"market.log", "market.log.1"};
 
 constexpr int GAME_PATHS_MAX = 16;
 
 // The paths of the set's files, `also` last; returns their count.
-static int game_paths(int set, const char *also, const char *paths[GAME_PATHS_MAX]) {
+int game_paths(int set, const char *also, const char *paths[GAME_PATHS_MAX]) {
     int count = 0;
     for (const char *name : DATA_FILES)
         paths[count++] = name;
@@ -33,13 +35,13 @@ static int game_paths(int set, const char *also, const char *paths[GAME_PATHS_MA
     return count;
 }
 
-static int same_file(const struct stat *a, const struct stat *b) {
+int same_file(const struct stat *a, const struct stat *b) {
     return a->st_dev == b->st_dev && a->st_ino == b->st_ino;
 }
 
 // The status of path's directory ("." for a bare name) and its last name; 0 when the
 // directory cannot be looked at.
-static int directory_of(const char *path, struct stat *directory, const char **name) {
+int directory_of(const char *path, struct stat *directory, const char **name) {
     const char *slash = std::strrchr(path, '/');
     *name = slash ? slash + 1 : path;
     char part[1024];
@@ -56,6 +58,8 @@ static int directory_of(const char *path, struct stat *directory, const char **n
     }
     return stat(part, directory) == 0;
 }
+
+}   // namespace
 
 int game_file_is(const struct stat *target, int set, const char *also) {
     const char *paths[GAME_PATHS_MAX];

@@ -4,7 +4,9 @@
 #include "common/fd_io.h"
 #include "common/record_codec.h"
 
-static void company_get(FieldReader *r, Company *c) {
+namespace {
+
+void company_get(FieldReader *r, Company *c) {
     field_get_text(r, c->symbol, SYMBOL_SIZE);
     field_get_text(r, c->name, NAME_SIZE);
     for (int line = 0; line < HISTORY_LINES; line++)
@@ -29,7 +31,7 @@ static void company_get(FieldReader *r, Company *c) {
     field_get16(r, &c->bond_value);
 }
 
-static void company_put(FieldWriter *w, const Company *c) {
+void company_put(FieldWriter *w, const Company *c) {
     field_put_text(w, c->symbol, SYMBOL_SIZE);
     field_put_text(w, c->name, NAME_SIZE);
     for (int line = 0; line < HISTORY_LINES; line++)
@@ -54,19 +56,21 @@ static void company_put(FieldWriter *w, const Company *c) {
     field_put16(w, c->bond_value);
 }
 
-static void market_get(FieldReader *r, Market *m) {
+void market_get(FieldReader *r, Market *m) {
     field_get_text(r, m->last_update, DATE_SIZE);
     field_get16(r, &m->general_trend);
     for (int i = 0; i < COMPANY_COUNT; i++)
         company_get(r, &m->companies[i]);
 }
 
-static void market_put(FieldWriter *w, const Market *m) {
+void market_put(FieldWriter *w, const Market *m) {
     field_put_text(w, m->last_update, DATE_SIZE);
     field_put16(w, m->general_trend);
     for (int i = 0; i < COMPANY_COUNT; i++)
         company_put(w, &m->companies[i]);
 }
+
+}   // namespace
 
 int read_company(int fd, Company *company) {
     unsigned char buffer[COMPANY_FILE_SIZE];

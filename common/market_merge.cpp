@@ -4,24 +4,26 @@
 
 #include "common/saturate.h"
 
+namespace {
+
 template <typename T>
-static void take_changed(const T &base, const T &image, T &stored) {
+void take_changed(const T &base, const T &image, T &stored) {
     if (std::memcmp(&base, &image, sizeof(T)) != 0)
         stored = image;
 }
 
 template <typename T, int N>
-static void take_changed(const T (&base)[N], const T (&image)[N], T (&stored)[N]) {
+void take_changed(const T (&base)[N], const T (&image)[N], T (&stored)[N]) {
     for (int i = 0; i < N; i++)
         take_changed(base[i], image[i], stored[i]);
 }
 
-static void take_text(const char *base, const char *image, char *stored, int width) {
+void take_text(const char *base, const char *image, char *stored, int width) {
     if (std::memcmp(base, image, (size_t)width) != 0)
         std::memcpy(stored, image, (size_t)width);
 }
 
-static void merge_company(const Company &base, const Company &image, Company &stored) {
+void merge_company(const Company &base, const Company &image, Company &stored) {
     take_text(base.symbol, image.symbol, stored.symbol, SYMBOL_SIZE);
     take_text(base.name, image.name, stored.name, NAME_SIZE);
     for (int line = 0; line < HISTORY_LINES; line++)
@@ -42,6 +44,8 @@ static void merge_company(const Company &base, const Company &image, Company &st
     take_changed(base.split_price, image.split_price, stored.split_price);
     take_changed(base.bond_value, image.bond_value, stored.bond_value);
 }
+
+}   // namespace
 
 void market_merge(const Market *base, const Market *image, Market *stored) {
     take_changed(base->general_trend, image->general_trend, stored->general_trend);

@@ -10,9 +10,11 @@
 
 int patient_open_tries = PATIENT_OPEN_TRIES;
 
+namespace {
+
 // Waits, blocked in the kernel, until whoever holds the path lets go of it (or the deadline
 // passes), taking and at once letting go of the locks file_open would want.
-static void wait_for_holder(const char *path, int mode, int64_t deadline) {
+void wait_for_holder(const char *path, int mode, int64_t deadline) {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -20,6 +22,8 @@ static void wait_for_holder(const char *path, int mode, int64_t deadline) {
         flock(fd, LOCK_UN);
     close(fd);
 }
+
+}   // namespace
 
 int file_open_waiting(FileHandle *handle, int mode, int binary, int create, int wait_ms) {
     int64_t deadline = wait_clock_ms() + (wait_ms > 0 ? wait_ms : 0);

@@ -116,8 +116,10 @@ void player_writer_init(PlayerBlockWriter *writer, int fd) {
     writer->failed = 0;
 }
 
+namespace {
+
 // Writes the first `count` bytes of the buffer and keeps the rest for later.
-static void write_out(PlayerBlockWriter *writer, int count) {
+void write_out(PlayerBlockWriter *writer, int count) {
     if (count > 0 && fd_write_full(writer->fd, writer->buffer, count) != count)
         writer->failed = 1;
     writer->have -= count;
@@ -125,12 +127,14 @@ static void write_out(PlayerBlockWriter *writer, int count) {
 }
 
 // Takes one record that is already at the buffer's end.
-static int record_added(PlayerBlockWriter *writer) {
+int record_added(PlayerBlockWriter *writer) {
     writer->have += PLAYER_FILE_SIZE;
     if (writer->have >= PLAYER_TRANSFER_SIZE)
         write_out(writer, PLAYER_TRANSFER_SIZE);
     return writer->failed ? -1 : 0;
 }
+
+}   // namespace
 
 int player_writer_put(PlayerBlockWriter *writer, const Player *player) {
     if (writer->failed)

@@ -4,7 +4,9 @@
 #include "common/fd_io.h"
 #include "common/record_codec.h"
 
-static void holding_get(FieldReader *r, Holding *h) {
+namespace {
+
+void holding_get(FieldReader *r, Holding *h) {
     for (int k = 0; k < KIND_COUNT; k++)
         field_get16(r, &h->crash_count[k]);
     field_get16(r, &h->split_count);
@@ -16,7 +18,7 @@ static void holding_get(FieldReader *r, Holding *h) {
     field_get16(r, &h->short_price);
 }
 
-static void holding_put(FieldWriter *w, const Holding *h) {
+void holding_put(FieldWriter *w, const Holding *h) {
     for (int k = 0; k < KIND_COUNT; k++)
         field_put16(w, h->crash_count[k]);
     field_put16(w, h->split_count);
@@ -28,7 +30,7 @@ static void holding_put(FieldWriter *w, const Holding *h) {
     field_put16(w, h->short_price);
 }
 
-static void player_get(FieldReader *r, Player *p) {
+void player_get(FieldReader *r, Player *p) {
     field_get_text(r, p->name, NAME_SIZE);
     field_get_text(r, p->last_played, DATE_SIZE);
     field_get32(r, &p->reserved);
@@ -42,7 +44,7 @@ static void player_get(FieldReader *r, Player *p) {
         holding_get(r, &p->holdings[i]);
 }
 
-static void player_put(FieldWriter *w, const Player *p) {
+void player_put(FieldWriter *w, const Player *p) {
     field_put_text(w, p->name, NAME_SIZE);
     field_put_text(w, p->last_played, DATE_SIZE);
     field_put32(w, p->reserved);
@@ -55,6 +57,8 @@ static void player_put(FieldWriter *w, const Player *p) {
     for (int i = 0; i < COMPANY_COUNT; i++)
         holding_put(w, &p->holdings[i]);
 }
+
+}   // namespace
 
 int read_holding(int fd, Holding *holding) {
     unsigned char buffer[HOLDING_FILE_SIZE];

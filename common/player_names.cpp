@@ -3,12 +3,16 @@
 #include <cctype>
 #include <cstring>
 
-static int trimmed_length(const char *text, int limit) {
+namespace {
+
+int trimmed_length(const char *text, int limit) {
     int n = (int)strnlen(text, (size_t)limit);
     while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t'))
         n--;
     return n;
 }
+
+}   // namespace
 
 void name_key_make(NameKey *key, const char *name) {
     for (int c = 0; c < 256; c++)

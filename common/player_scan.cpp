@@ -29,11 +29,15 @@ int player_scan_next(PlayerScan *scan, Player *record, int64_t *position) {
     return rc;
 }
 
+namespace {
+
 // Puts the last `records` records handed out back, to be handed out again next.
-static void give_back(PlayerScan *scan, int records) {
+void give_back(PlayerScan *scan, int records) {
     scan->reader.at -= records * PLAYER_FILE_SIZE;
     scan->next -= (int64_t)records * PLAYER_FILE_SIZE;
 }
+
+}   // namespace
 
 int player_scan_next_run(PlayerScan *scan, const unsigned char **bytes, int *count,
                          int64_t *position) {

@@ -13,17 +13,21 @@
 
 static_assert(sizeof(off_t) == 8, "name bytes lie far beyond 2 GiB");
 
-static int presence_fd = -1;            // open, and byte 0 locked, until the process exits
-static int presence_locks = 1;          // 0 when the file system offers no record locks
-static long long claimed_offset = 0;    // the name byte held, 0 none
-static char problem[128];
+namespace {
 
-static void note_problem(const char *what, int error) {
+int presence_fd = -1;           // open, and byte 0 locked, until the process exits
+int presence_locks = 1;         // 0 when the file system offers no record locks
+long long claimed_offset = 0;   // the name byte held, 0 none
+char problem[128];
+
+void note_problem(const char *what, int error) {
     if (error != 0)
         snprintf(problem, sizeof problem, "%s: %s", what, strerror(error));
     else
         snprintf(problem, sizeof problem, "%s", what);
 }
+
+}   // namespace
 
 long long session_presence_name_offset(const char *name) {
     NameKey key;
@@ -43,7 +47,9 @@ long long session_presence_name_offset(const char *name) {
     return (long long)(h >> 2) + 1;
 }
 
-static int hold_within(int wait_ms) {
+namespace {
+
+int hold_within(int wait_ms) {
     if (presence_fd >= 0)
         return presence_locks ? PRESENCE_HELD : PRESENCE_UNCLAIMED;
     problem[0] = '\0';
@@ -75,17 +81,23 @@ static int hold_within(int wait_ms) {
     return PRESENCE_HELD;
 }
 
+}   // namespace
+
 int session_presence_hold() {
     return hold_within(SESSION_PRESENCE_WAIT_MS);
 }
 
-static void name_byte(struct flock *range, int type, long long offset) {
+namespace {
+
+void name_byte(struct flock *range, int type, long long offset) {
     std::memset(range, 0, sizeof *range);
     range->l_type = (short)type;
     range->l_whence = SEEK_SET;
     range->l_start = (off_t)offset;
     range->l_len = 1;
 }
+
+}   // namespace
 
 int session_presence_claim(const char *name, long *holder) {
     *holder = 0;

@@ -4,19 +4,21 @@
 #include "common/fd_io.h"
 #include "common/record_codec.h"
 
-static void period_get(FieldReader *r, TimePeriod *p) {
+namespace {
+
+void period_get(FieldReader *r, TimePeriod *p) {
     field_get32(r, &p->start);
     for (int c = 0; c < CLASS_COUNT; c++)
         field_get16(r, &p->limit[c]);
 }
 
-static void period_put(FieldWriter *w, const TimePeriod *p) {
+void period_put(FieldWriter *w, const TimePeriod *p) {
     field_put32(w, p->start);
     for (int c = 0; c < CLASS_COUNT; c++)
         field_put16(w, p->limit[c]);
 }
 
-static void controls_get(FieldReader *r, TimeControls *t) {
+void controls_get(FieldReader *r, TimeControls *t) {
     field_get32(r, &t->sysop_start);
     field_get32(r, &t->sysop_end);
     for (int c = 0; c < CLASS_COUNT; c++)
@@ -31,7 +33,7 @@ static void controls_get(FieldReader *r, TimeControls *t) {
         period_get(r, &t->periods[p]);
 }
 
-static void controls_put(FieldWriter *w, const TimeControls *t) {
+void controls_put(FieldWriter *w, const TimeControls *t) {
     field_put32(w, t->sysop_start);
     field_put32(w, t->sysop_end);
     for (int c = 0; c < CLASS_COUNT; c++)
@@ -45,6 +47,8 @@ static void controls_put(FieldWriter *w, const TimeControls *t) {
     for (int p = 0; p < PERIOD_COUNT; p++)
         period_put(w, &t->periods[p]);
 }
+
+}   // namespace
 
 int read_time_period(int fd, TimePeriod *period) {
     unsigned char buffer[TIME_PERIOD_FILE_SIZE];

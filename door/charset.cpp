@@ -11,9 +11,13 @@
 constexpr int CHARSET_UNSET = -1;
 constexpr size_t REASON_SIZE = 64;
 
-static int charset_setting = CHARSET_UNSET;   // from door_set_charset
-static int charset_in_use = DOOR_CHARSET_CP437;
-static char charset_reason[REASON_SIZE] = "cp437: default";
+namespace {
+
+int charset_setting = CHARSET_UNSET;   // from door_set_charset
+int charset_in_use = DOOR_CHARSET_CP437;
+char charset_reason[REASON_SIZE] = "cp437: default";
+
+}   // namespace
 
 void door_set_charset(int charset) {
     charset_setting = (charset == DOOR_CHARSET_UTF8 || charset == DOOR_CHARSET_AUTO)
@@ -24,8 +28,10 @@ void door_set_charset(int charset) {
 int door_charset_in_use() { return charset_in_use; }
 const char *door_charset_reason() { return charset_reason; }
 
+namespace {
+
 // The setting, else VTX_CHARSET; *from says which ("setting", "VTX_CHARSET", "default").
-static int charset_wanted(const char **from) {
+int charset_wanted(const char **from) {
     if (charset_setting != CHARSET_UNSET) {
         *from = "setting";
         return charset_setting;
@@ -52,7 +58,7 @@ static int charset_wanted(const char **from) {
 }
 
 // Keys typed while the probe waited were read as bytes: a UTF-8 terminal sent them.
-static void charset_decode_queue() {
+void charset_decode_queue() {
     unsigned char keys[DOOR_QUEUE_SIZE];
     size_t length = door.queue_length;
     for (size_t i = 0; i < length; i++)
@@ -64,13 +70,15 @@ static void charset_decode_queue() {
         door.queue[i] = keys[i];
 }
 
-static void charset_use(int charset) {
+void charset_use(int charset) {
     charset_in_use = charset;
     door.utf8 = charset == DOOR_CHARSET_UTF8;
     door.utf8_keys = charset == DOOR_CHARSET_UTF8;
     if (door.utf8_keys)
         charset_decode_queue();
 }
+
+}   // namespace
 
 void door_charset_start_remote() {
     const char *from = "";

@@ -5,20 +5,24 @@
 #include "door/charset.h"
 #include "door/door_core.h"
 
-static const char PROBE_START[] = "\r";
-static const char PROBE_REQUESTS[] = "\x1b[6n\xEF\xBB\xBF\x1b[6n";
+namespace {
+
+const char PROBE_START[] = "\r";
+const char PROBE_REQUESTS[] = "\x1b[6n\xEF\xBB\xBF\x1b[6n";
 // IAC WILL ECHO, IAC WILL SGA, IAC DO SGA: character mode, as a telnet server asks for it.
-static const char CHARACTER_MODE[] = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
+const char CHARACTER_MODE[] = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
 constexpr int PROBE_GLYPHS = 3;           // columns EF BB BF take at most, drawn as bytes
 constexpr int PROBE_ERASE_MAX = 79;       // blanks, so the erasure never wraps
 constexpr int PROBE_REPORTS = 2;
 constexpr size_t REPORT_NUMBER_MAX = 4;   // digits of a row or column
 
-static bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_digit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Length of the report at bytes[0..length): > 0 a whole report, 0 the start of one that
 // is cut off at the end, -1 not a report. The numbers go to *report.
-static int report_at(const unsigned char *bytes, size_t length, CursorReport *report) {
+int report_at(const unsigned char *bytes, size_t length, CursorReport *report) {
     if (length < 1 || bytes[0] != 0x1b)
         return -1;
     if (length < 2)
@@ -48,6 +52,8 @@ static int report_at(const unsigned char *bytes, size_t length, CursorReport *re
     return (int)i;
 }
 
+}   // namespace
+
 size_t cursor_reports_take(unsigned char *bytes, size_t length, CursorReport *reports, int max,
                            int *found) {
     *found = 0;
@@ -66,8 +72,10 @@ size_t cursor_reports_take(unsigned char *bytes, size_t length, CursorReport *re
     return out;
 }
 
+namespace {
+
 // Takes up to max reports out of the key queue; returns how many.
-static int queue_reports_take(CursorReport *reports, int max) {
+int queue_reports_take(CursorReport *reports, int max) {
     unsigned char keys[DOOR_QUEUE_SIZE];
     size_t length = door.queue_length;
     for (size_t i = 0; i < length; i++)
@@ -83,16 +91,20 @@ static int queue_reports_take(CursorReport *reports, int max) {
     return found;
 }
 
+}   // namespace
+
 void door_reports_strip() {
     CursorReport late[PROBE_REPORTS];
     if (door.reports_pending > 0)
         door.reports_pending -= queue_reports_take(late, door.reports_pending);
 }
 
+namespace {
+
 // "\r", blanks over the columns the probe may have drawn in, "\r". On a telnet socket the
 // first report tells where the requests began: behind a board that passes the door's bytes
 // through as data, the character-mode request showed as glyphs before them.
-static void probe_erase(const CursorReport *reports, int found) {
+void probe_erase(const CursorReport *reports, int found) {
     int blanks = PROBE_GLYPHS;
     if (door.filter.telnet && found == PROBE_REPORTS && reports[1].column - 1 > blanks)
         blanks = reports[1].column - 1 < PROBE_ERASE_MAX ? reports[1].column - 1 : PROBE_ERASE_MAX;
@@ -103,6 +115,8 @@ static void probe_erase(const CursorReport *reports, int found) {
     erase[1 + blanks] = '\r';
     door_output(erase, (size_t)blanks + 2);
 }
+
+}   // namespace
 
 int charset_probe(char *reason, size_t size) {
     door_output(PROBE_START, sizeof PROBE_START - 1);

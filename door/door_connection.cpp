@@ -7,8 +7,10 @@
 
 #include <cstdio>
 
+namespace {
+
 // 1 when fd is an open stream socket.
-static int door_is_stream_socket(int fd) {
+int door_is_stream_socket(int fd) {
     if (fd < 0)
         return 0;
     int type = 0;
@@ -17,13 +19,17 @@ static int door_is_stream_socket(int fd) {
 }
 
 // 1 when both descriptors are open on the same file (socket, pipe, terminal).
-static int door_same_file(int a, int b) {
+int door_same_file(int a, int b) {
     struct stat sa, sb;
     return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
-static int door_is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
+int door_is_open(int fd) {
+    return fcntl(fd, F_GETFD) != -1;
+}
+
+}   // namespace
 
 DoorConnectionChoice door_connection_choose(int32_t handle, int use_socket, int door32_comm_type,
                                       int32_t door32_handle) {

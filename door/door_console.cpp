@@ -22,12 +22,16 @@ struct SavedMode {
     struct termios mode;
 };
 
-static SavedMode saved_modes[2] = {{-1, {}}, {-1, {}}};
+namespace {
 
-static const int FATAL_SIGNALS[] = {SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGBUS};
+SavedMode saved_modes[2] = {{-1, {}}, {-1, {}}};
+
+const int FATAL_SIGNALS[] = {SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGBUS};
 constexpr int FATAL_SIGNAL_COUNT = sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0];
-static struct sigaction previous_fatal[FATAL_SIGNAL_COUNT];
-static int fatal_installed;
+struct sigaction previous_fatal[FATAL_SIGNAL_COUNT];
+int fatal_installed;
+
+}   // namespace
 
 void door_console_restore() {
     // Restored in the reverse order of saving: when both descriptors are one terminal the
@@ -40,9 +44,11 @@ void door_console_restore() {
     }
 }
 
+namespace {
+
 // A fatal signal: the terminal back to normal, then the previous handling (the default
 // action, or a sanitizer's report) with the signal raised again.
-static void door_fatal_signal(int signal_number) {
+void door_fatal_signal(int signal_number) {
     door_console_restore();   // tcsetattr is async-signal-safe
     for (int i = 0; i < FATAL_SIGNAL_COUNT; i++) {
         if (FATAL_SIGNALS[i] == signal_number)
@@ -51,7 +57,7 @@ static void door_fatal_signal(int signal_number) {
     raise(signal_number);
 }
 
-static void door_fatal_install() {
+void door_fatal_install() {
     if (fatal_installed)
         return;
     fatal_installed = 1;
@@ -63,6 +69,8 @@ static void door_fatal_install() {
     for (int i = 0; i < FATAL_SIGNAL_COUNT; i++)
         sigaction(FATAL_SIGNALS[i], &action, &previous_fatal[i]);
 }
+
+}   // namespace
 
 void door_console_raw() {
     int fds[2] = {STDIN_FILENO, STDOUT_FILENO};
@@ -91,11 +99,13 @@ void door_console_raw() {
 
 // --- signals
 
-static volatile sig_atomic_t hangup_flag;
-static int signal_pipe[2] = {-1, -1};
-static int signals_installed;
+namespace {
 
-static void door_on_hangup(int) {
+volatile sig_atomic_t hangup_flag;
+int signal_pipe[2] = {-1, -1};
+int signals_installed;
+
+void door_on_hangup(int) {
     int saved = errno;
     hangup_flag = 1;
     if (signal_pipe[1] >= 0) {
@@ -104,6 +114,8 @@ static void door_on_hangup(int) {
     }
     errno = saved;
 }
+
+}   // namespace
 
 int door_hangup_signalled() { return hangup_flag != 0; }
 int door_signal_fd() { return signal_pipe[0]; }

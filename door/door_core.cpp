@@ -14,8 +14,12 @@
 
 DoorSession door;
 
-static long write_calls;        // over the whole process: the figure benchmarks read
-static unsigned session_serial;
+namespace {
+
+long write_calls;   // over the whole process: the figure benchmarks read
+unsigned session_serial;
+
+}   // namespace
 
 constexpr int64_t TIME_LOW_MS      = 5 * 60 * 1000;   // the five-minute warning
 constexpr int64_t TIME_UP_REPEAT_MS = 60 * 1000;      // time-up again while the game reads
@@ -59,8 +63,10 @@ void door_open(int transport, int in_fd, int out_fd, int telnet) {
     session_serial++;
 }
 
+namespace {
+
 // Sends bytes as they are; returns 0, or -1 when the connection failed.
-static int door_write_all(const unsigned char *bytes, size_t length) {
+int door_write_all(const unsigned char *bytes, size_t length) {
     size_t done = 0;
     while (done < length) {
         ssize_t n;
@@ -86,6 +92,8 @@ static int door_write_all(const unsigned char *bytes, size_t length) {
     return 0;
 }
 
+}   // namespace
+
 void door_flush() {
     size_t length = door.output_length;
     door.output_length = 0;
@@ -104,7 +112,9 @@ void door_flush() {
     }
 }
 
-static void door_put_byte(unsigned char c) {
+namespace {
+
+void door_put_byte(unsigned char c) {
     if (DOOR_OUTPUT_SIZE - door.output_length < 4)
         door_flush();
     if (door.utf8) {
@@ -118,6 +128,8 @@ static void door_put_byte(unsigned char c) {
         c = ' ';
     door.output[door.output_length++] = c;
 }
+
+}   // namespace
 
 void door_output_raw(const char *bytes, size_t length) {
     if (door.transport == DOOR_NO_SESSION)
@@ -136,12 +148,16 @@ void door_output(const char *text, size_t length) {
         door_put_byte((unsigned char)text[i]);
 }
 
-static void door_queue_push(const unsigned char *keys, size_t count) {
+namespace {
+
+void door_queue_push(const unsigned char *keys, size_t count) {
     for (size_t i = 0; i < count && door.queue_length < DOOR_QUEUE_SIZE; i++) {
         door.queue[(door.queue_head + door.queue_length) % DOOR_QUEUE_SIZE] = keys[i];
         door.queue_length++;
     }
 }
+
+}   // namespace
 
 int door_queue_pop() {
     int c = door.queue[door.queue_head];
@@ -159,8 +175,10 @@ int door_queue_peek(size_t index) {
     return door.queue[(door.queue_head + index) % DOOR_QUEUE_SIZE];
 }
 
+namespace {
+
 // Runs received bytes through the key filter into the queue; returns the keys added.
-static size_t door_receive(const unsigned char *bytes, size_t length) {
+size_t door_receive(const unsigned char *bytes, size_t length) {
     unsigned char keys[DOOR_QUEUE_SIZE];
     size_t count = key_filter_feed(&door.filter, bytes, length, keys);
     if (door.utf8_keys)
@@ -174,7 +192,7 @@ static size_t door_receive(const unsigned char *bytes, size_t length) {
     return count;
 }
 
-static size_t door_pump_memory(int64_t timeout_ms, int hang_up_when_empty) {
+size_t door_pump_memory(int64_t timeout_ms, int hang_up_when_empty) {
     size_t room = DOOR_QUEUE_SIZE - door.queue_length;
     if (!door.test_input.empty() && room > 0) {
         size_t take = door.test_input.size() < room ? door.test_input.size() : room;
@@ -190,6 +208,8 @@ static size_t door_pump_memory(int64_t timeout_ms, int hang_up_when_empty) {
         door.test_clock_ms += timeout_ms;
     return 0;
 }
+
+}   // namespace
 
 size_t door_pump(int64_t timeout_ms, int hang_up_when_empty) {
     if (door.transport == DOOR_NO_SESSION)

@@ -18,7 +18,9 @@
 #include "door/opendoor.h"
 #include "doorlog/door_log.h"
 
-static DoorControl door_control_defaults() {
+namespace {
+
+DoorControl door_control_defaults() {
     DoorControl control;
     memset(&control, 0, sizeof control);
     control.handle = -1;
@@ -29,22 +31,26 @@ static DoorControl door_control_defaults() {
     return control;
 }
 
+}   // namespace
+
 DoorControl od_control = door_control_defaults();
 
-static int exit_registered;
+namespace {
 
-[[noreturn]] static void door_start_failed(const char *what, const char *path) {
+int exit_registered;
+
+[[noreturn]] void door_start_failed(const char *what, const char *path) {
     door_log("door start failed: %s: %s", what, path[0] ? path : ".");
     fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, what, path[0] ? path : ".");
     exit(1);
 }
 
-static void door_set_text(char *field, size_t size, const char *text) {
+void door_set_text(char *field, size_t size, const char *text) {
     snprintf(field, size, "%s", text);
 }
 
 // The caller's name, level and time from the board's drop file; exits when there is none.
-static int door_read_drop_file(DropFileInfo *info) {
+int door_read_drop_file(DropFileInfo *info) {
     char found[DOOR_PATH_SIZE + 256];
     const char *path = od_control.drop_file_path;
     int format = drop_file_find(path, od_control.node, found, sizeof found);
@@ -75,8 +81,7 @@ static int door_read_drop_file(DropFileInfo *info) {
 // The account's full name (up to its first comma) and login name from /etc/passwd. The file
 // is read directly: the game is linked statically, and the name service's modules are not
 // loaded into it. An account the file does not hold leaves both empty.
-static void door_account_names(uid_t uid, char *full, size_t full_size, char *login,
-                               size_t login_size) {
+void door_account_names(uid_t uid, char *full, size_t full_size, char *login, size_t login_size) {
     full[0] = login[0] = '\0';
     FILE *file = fopen("/etc/passwd", "re");
     if (!file)
@@ -100,7 +105,7 @@ static void door_account_names(uid_t uid, char *full, size_t full_size, char *lo
 
 // The sysop at the console: the account's full name, else its login name (for an account
 // kept elsewhere than /etc/passwd, the login's LOGNAME), else "Sysop".
-static void door_local_caller() {
+void door_local_caller() {
     char name[256], login[256];
     door_account_names(getuid(), name, sizeof name, login, sizeof login);
     if (!login[0]) {
@@ -124,7 +129,11 @@ static void door_local_caller() {
     }
 }
 
-static void door_exit_at_exit() { od_exit_session(); }
+void door_exit_at_exit() {
+    od_exit_session();
+}
+
+}   // namespace
 
 void od_init() {
     int remote = od_control.mode == 2 || od_control.remote != 0;

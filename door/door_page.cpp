@@ -11,9 +11,11 @@
 #include "door/key_decoder.h"
 #include "door/opendoor.h"
 
+namespace {
+
 // One line for the sysop: on standard error, which boards keep in their log, and appended
 // to the page log, one write so that lines from several nodes never mix.
-static void page_notify() {
+void page_notify() {
     char stamp[32] = "";
     time_t now = time(nullptr);
     struct tm local;
@@ -48,7 +50,7 @@ static void page_notify() {
 }
 
 // Uses up the key that ended the ringing, a whole cursor-key sequence included.
-static void page_take_key() {
+void page_take_key() {
     unsigned char bytes[KEY_SEQUENCE_MAX];
     size_t length = door.queue_length < KEY_SEQUENCE_MAX ? door.queue_length : KEY_SEQUENCE_MAX;
     for (size_t i = 0; i < length; i++)
@@ -58,6 +60,8 @@ static void page_take_key() {
     key_decode(bytes, length, 1, &event, &used);
     door_queue_drop(used);
 }
+
+}   // namespace
 
 void od_page() {
     static const char PAGING[] = "Paging the sysop...";

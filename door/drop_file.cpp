@@ -21,8 +21,10 @@ struct DropLines {
     int         count;
 };
 
+namespace {
+
 // Splits text at LF; CR and trailing blanks or tabs are not part of a line.
-static void drop_split(const char *text, size_t length, DropLines *lines) {
+void drop_split(const char *text, size_t length, DropLines *lines) {
     lines->count = 0;
     size_t i = 0;
     while (i < length && lines->count < DROP_LINES_MAX) {
@@ -42,7 +44,7 @@ static void drop_split(const char *text, size_t length, DropLines *lines) {
 }
 
 // Line n (from 1) as a terminated copy in out; empty when the file is shorter.
-static const char *drop_line(const DropLines *lines, int n, char *out, size_t size) {
+const char *drop_line(const DropLines *lines, int n, char *out, size_t size) {
     out[0] = '\0';
     if (n < 1 || n > lines->count || size == 0)
         return out;
@@ -56,7 +58,7 @@ static const char *drop_line(const DropLines *lines, int n, char *out, size_t si
 
 // The leading decimal number of a line (after blanks), clamped to low..high; fallback
 // when the line holds no number.
-static long drop_number(const DropLines *lines, int n, long low, long high, long fallback) {
+long drop_number(const DropLines *lines, int n, long low, long high, long fallback) {
     char text[64];
     drop_line(lines, n, text, sizeof text);
     const char *p = text;
@@ -75,6 +77,8 @@ static long drop_number(const DropLines *lines, int n, long low, long high, long
         value = high;
     return value;
 }
+
+}   // namespace
 
 char *drop_file_clean_name(const char *text, size_t length, char *out, size_t size, int max) {
     size_t kept = 0;
@@ -96,11 +100,15 @@ char *drop_file_clean_name(const char *text, size_t length, char *out, size_t si
     return out;
 }
 
-static void drop_clean_line(const DropLines *lines, int n, char *out, size_t size) {
+namespace {
+
+void drop_clean_line(const DropLines *lines, int n, char *out, size_t size) {
     char text[256];
     drop_line(lines, n, text, sizeof text);
     drop_file_clean_name(text, strlen(text), out, size, DROP_NAME_MAX);
 }
+
+}   // namespace
 
 int drop_file_parse(int format, const char *text, size_t length, DropFileInfo *info) {
     DropLines lines;
@@ -163,8 +171,10 @@ int drop_file_format_of(const char *file_name) {
     return DROP_NONE;
 }
 
+namespace {
+
 // The node's DORINFO character: '1'-'9', 'A'-'Z' for 10-35; 0 for none.
-static char drop_node_letter(int node) {
+char drop_node_letter(int node) {
     if (node >= 1 && node <= 9)
         return (char)('0' + node);
     if (node >= 10 && node <= 35)
@@ -173,7 +183,7 @@ static char drop_node_letter(int node) {
 }
 
 // Search rank of a directory entry: 1 DOOR32.SYS ... 4 DORINFO1.DEF; 0 not a drop file.
-static int drop_rank(const char *name, int node) {
+int drop_rank(const char *name, int node) {
     int format = drop_file_format_of(name);
     if (format == DROP_DOOR32)
         return 1;
@@ -191,6 +201,8 @@ static int drop_rank(const char *name, int node) {
         return 4;
     return 0;
 }
+
+}   // namespace
 
 int drop_file_find(const char *path, int node, char *found, size_t size) {
     const char *dir_path = (path && path[0]) ? path : ".";
@@ -251,8 +263,10 @@ int drop_file_find(const char *path, int node, char *found, size_t size) {
     return DROP_NOT_FOUND;
 }
 
+namespace {
+
 // The format of a file whose name does not tell it.
-static int drop_guess_format(const char *text, size_t length) {
+int drop_guess_format(const char *text, size_t length) {
     if (length >= 3 && strncasecmp(text, "COM", 3) == 0)
         return DROP_DOORSYS;
     DropLines lines;
@@ -262,6 +276,8 @@ static int drop_guess_format(const char *text, size_t length) {
         count--;
     return count <= 11 ? DROP_DOOR32 : DROP_DORINFO;
 }
+
+}   // namespace
 
 int drop_file_read(const char *file, int format, DropFileInfo *info) {
     int fd = open(file, O_RDONLY | O_CLOEXEC);

@@ -1,8 +1,10 @@
 #include "door/key_decoder.h"
 
-static const unsigned char KEY_ESC = 27;
+namespace {
 
-static int key_plain(unsigned char c, DoorInputEvent *event, size_t *used) {
+const unsigned char KEY_ESC = 27;
+
+int key_plain(unsigned char c, DoorInputEvent *event, size_t *used) {
     event->extended = 0;
     event->key_byte = c;
     *used = 1;
@@ -10,7 +12,7 @@ static int key_plain(unsigned char c, DoorInputEvent *event, size_t *used) {
 }
 
 // The scan code of a sequence's final byte (and first parameter for "~"), 0 for none.
-static int key_scan_code(int ss3, unsigned char final_byte, int parameter) {
+int key_scan_code(int ss3, unsigned char final_byte, int parameter) {
     switch (final_byte) {
     case 'A': return DOOR_KEY_UP;
     case 'B': return DOOR_KEY_DOWN;
@@ -34,7 +36,7 @@ static int key_scan_code(int ss3, unsigned char final_byte, int parameter) {
     }
 }
 
-static int key_sequence(int code, size_t length, DoorInputEvent *event, size_t *used) {
+int key_sequence(int code, size_t length, DoorInputEvent *event, size_t *used) {
     *used = length;
     if (code == 0)
         return KEY_DROPPED;
@@ -42,6 +44,8 @@ static int key_sequence(int code, size_t length, DoorInputEvent *event, size_t *
     event->key_byte = (unsigned char)code;
     return KEY_DECODED;
 }
+
+}   // namespace
 
 int key_decode(const unsigned char *bytes, size_t length, int complete, DoorInputEvent *event,
                size_t *used) {

@@ -22,8 +22,10 @@ void key_filter_init(KeyFilter *filter, int telnet) {
     filter->after_cr = 0;
 }
 
+namespace {
+
 // A data byte: fold CR LF and CR NUL, drop NUL and the event bytes. Returns 1 when c is kept.
-static int filter_data(KeyFilter *filter, unsigned char c) {
+int filter_data(KeyFilter *filter, unsigned char c) {
     if (filter->after_cr) {
         filter->after_cr = 0;
         if (c == '\n' || c == 0)
@@ -35,6 +37,8 @@ static int filter_data(KeyFilter *filter, unsigned char c) {
         return 0;
     return 1;
 }
+
+}   // namespace
 
 size_t key_filter_feed(KeyFilter *filter, const unsigned char *in, size_t length,
                        unsigned char *out) {

@@ -10,14 +10,18 @@ void utf8_keys_init(Utf8Keys *state) {
     state->code = 0;
 }
 
+namespace {
+
 // The key of a whole character, or -1 when it gives none.
-static int utf8_key_of(uint32_t code, int length) {
+int utf8_key_of(uint32_t code, int length) {
     static const uint32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
     if (code < SMALLEST[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         return -1;   // overlong, beyond Unicode, or a surrogate
     int byte = cp437_from_unicode(code);
     return byte >= 128 && byte <= HIGHEST_KEY ? byte : -1;
 }
+
+}   // namespace
 
 size_t utf8_keys_feed(Utf8Keys *state, unsigned char *keys, size_t count) {
     size_t out = 0;

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 
+namespace {
+
 // The Unicode character of every CP437 byte (the glyphs, also for 1-31 and 127).
-static const uint16_t CP437_GLYPHS[256] = {
+// clang-format off
+const uint16_t CP437_GLYPHS[256] = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
@@ -37,11 +40,14 @@ static const uint16_t CP437_GLYPHS[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // Control bytes that keep their meaning on the console: BEL, BS, TAB, LF, FF, CR, ESC.
-static bool cp437_is_control(unsigned char c) {
+bool cp437_is_control(unsigned char c) {
     return c == 0 || c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13 || c == 27;
 }
+
+}   // namespace
 
 int cp437_from_unicode(uint32_t code_point) {
     for (int b = 128; b < 256; b++)

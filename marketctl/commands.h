@@ -1,6 +1,12 @@
 // The subcommands of marketctl. Each works on the data files in the working directory,
 // prints its report on standard output and its failures on standard error, and returns the
 // exit status: 0 ok, 1 problems found, refused or failed.
+//
+// marketctl is a sysop's tool that runs once and exits, and is written more freely than the
+// game, which keeps to fixed records and buffers: std::string and std::vector hold its
+// options, reports and listings. It is built like the rest with -fno-exceptions, so nothing
+// here can catch a failed allocation: the std::bad_alloc reaches no handler and the program
+// aborts (SIGABRT, after the runtime's "terminate called" line).
 #pragma once
 
 #include <string>

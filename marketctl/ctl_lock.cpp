@@ -10,7 +10,9 @@
 #include "common/session_presence.h"
 #include "common/wait_clock.h"
 
-static int take_file(CtlLock *lock, const char *path, int exclusive, int wait_ms) {
+namespace {
+
+int take_file(CtlLock *lock, const char *path, int exclusive, int wait_ms) {
     lock->fd = -1;
     int fd;
     do {
@@ -26,6 +28,8 @@ static int take_file(CtlLock *lock, const char *path, int exclusive, int wait_ms
     lock->fd = fd;
     return CTL_LOCK_OK;
 }
+
+}   // namespace
 
 int ctl_lock_take(CtlLock *lock, int exclusive, int wait_ms) {
     return take_file(lock, "market.lck", exclusive, wait_ms);

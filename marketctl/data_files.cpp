@@ -9,8 +9,10 @@
 #include "common/market_file.h"
 #include "common/player_block.h"
 
+namespace {
+
 // Opens a data file for reading; *state MISSING or UNREADABLE when it cannot be.
-static int open_regular(const char *path, int64_t *size, int *state) {
+int open_regular(const char *path, int64_t *size, int *state) {
     int fd;
     do {
         fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -29,6 +31,8 @@ static int open_regular(const char *path, int64_t *size, int *state) {
     *state = DATA_FILE_WHOLE;
     return fd;
 }
+
+}   // namespace
 
 int market_data_read(MarketData *data) {
     data->size = 0;

@@ -9,7 +9,9 @@
 
 #include "marketctl/commands.h"
 
-static const char USAGE[] =
+namespace {
+
+const char USAGE[] =
     "Usage: marketctl [--dir DIR] COMMAND [OPTIONS]\n"
     "The sysop's tool for the data files of The Vantrelium Stock Exchange (market.dat,\n"
     "market.plr). It takes the same locks as the game, so it is safe while callers play.\n"
@@ -30,12 +32,17 @@ static const char USAGE[] =
     "\n"
     "Exit status: 0 ok, 1 problems found, refused or failed, 2 usage error.\n";
 
+}   // namespace
+
 struct CommandHelp {
     const char *name;
     const char *text;
 };
 
-static const CommandHelp HELP[] = {
+namespace {
+
+// clang-format off
+const CommandHelp HELP[] = {
     {"check",
      "Usage: marketctl check\n"
      "Checks market.dat and market.plr with the data lock held shared: both files whole and\n"
@@ -83,13 +90,14 @@ static const CommandHelp HELP[] = {
      "so the copies agree. Each copy is written under a temporary name, flushed to disk and\n"
      "then renamed.\n"},
 };
+// clang-format on
 
-static int usage_error(const std::string &message) {
+int usage_error(const std::string &message) {
     fprintf(stderr, "marketctl: %s\nTry 'marketctl --help'.\n", message.c_str());
     return 2;
 }
 
-static const char *command_help(const std::string &name) {
+const char *command_help(const std::string &name) {
     for (const CommandHelp &h : HELP)
         if (name == h.name)
             return h.text;
@@ -98,7 +106,7 @@ static const char *command_help(const std::string &name) {
 
 // "--name VALUE" or "--name=VALUE" at argv[*i]; 1 taken (value set, *i advanced), 0 not
 // this option, -1 its value is missing.
-static int option_value(int argc, char **argv, int *i, const char *name, std::string *value) {
+int option_value(int argc, char **argv, int *i, const char *name, std::string *value) {
     size_t length = strlen(name);
     const char *arg = argv[*i];
     if (strncmp(arg, name, length) != 0)
@@ -115,7 +123,7 @@ static int option_value(int argc, char **argv, int *i, const char *name, std::st
     return 1;
 }
 
-static int parse_format(const std::string &text, int *format) {
+int parse_format(const std::string &text, int *format) {
     static const struct { const char *name; int format; } formats[] = {
         {"text", FORMAT_TEXT}, {"ansi", FORMAT_ANSI}, {"json", FORMAT_JSON}, {"html", FORMAT_HTML}};
     for (const auto &f : formats)
@@ -126,7 +134,7 @@ static int parse_format(const std::string &text, int *format) {
     return -1;
 }
 
-static int parse_count(const char *text, int *count) {
+int parse_count(const char *text, int *count) {
     errno = 0;
     char *end = nullptr;
     long value = strtol(text, &end, 10);
@@ -135,6 +143,8 @@ static int parse_count(const char *text, int *count) {
     *count = (int)value;
     return 0;
 }
+
+}   // namespace
 
 typedef int (*Command)(const CtlOptions &);
 

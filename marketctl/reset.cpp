@@ -12,10 +12,12 @@
 #include "marketctl/data_files.h"
 #include "marketctl/lock_messages.h"
 
+namespace {
+
 // The built-in companies, dated "Jan 01 1900" (set_default_market) so the next caller's
 // daily step moves them and stamps today; the available units of each kind are what the
 // players who stay do not hold.
-static void fresh_market(const std::vector<Player> &kept, Market *out) {
+void fresh_market(const std::vector<Player> &kept, Market *out) {
     set_default_market();
     *out = market;
     static HeldUnits units;
@@ -23,7 +25,7 @@ static void fresh_market(const std::vector<Player> &kept, Market *out) {
     set_available_from_holdings(out, units, 0);
 }
 
-static int reset_locked(const CtlOptions &options, bool players, bool fresh) {
+int reset_locked(const CtlOptions &options, bool players, bool fresh) {
     std::vector<std::string> report;
     std::string dir = options.backup_dir;
     if (dir.empty() && backup_new_dir(&dir) != 0) {
@@ -84,6 +86,8 @@ static int reset_locked(const CtlOptions &options, bool players, bool fresh) {
         printf("market.dat: kept, every unit available again\n");
     return 0;
 }
+
+}   // namespace
 
 int ctl_reset(const CtlOptions &options) {
     bool players = options.players || !options.market;

@@ -12,14 +12,16 @@ std::string field_text(const char *field, int width) {
     return std::string(field, length);
 }
 
+namespace {
+
 // A byte that cp437_to_utf8 passes on as a control.
-static bool is_control(unsigned char c, size_t utf8_length, const unsigned char *utf8) {
+bool is_control(unsigned char c, size_t utf8_length, const unsigned char *utf8) {
     return utf8_length == 1 && utf8[0] == c && c < 32;
 }
 
 // The text byte by byte through `put`: each byte's UTF-8 form, or `control` for a control.
 template <typename Put>
-static std::string convert(const std::string &cp437, Put put) {
+std::string convert(const std::string &cp437, Put put) {
     std::string out;
     for (unsigned char c : cp437) {
         unsigned char bytes[3];
@@ -28,6 +30,8 @@ static std::string convert(const std::string &cp437, Put put) {
     }
     return out;
 }
+
+}   // namespace
 
 std::string text_utf8(const std::string &cp437) {
     return convert(cp437, [](std::string *out, unsigned char, bool control, const std::string &u) {

@@ -106,7 +106,9 @@ TEST_P(CharsetProbe, TheTerminalsOwnAnswerChoosesAndTheScreenReadsRight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, CharsetProbe, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<ProbeCase> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ProbeCase> &row) {
+                             return row.param.name;
+                         });
 
 TEST(CharsetProbeBounds, ATerminalThatNeverAnswersGetsCp437AfterAboutASecond) {
     BbsSession s(probe_session("auto", Encoding::CP437, Replies::NONE));

@@ -123,15 +123,21 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, DoorDropFile,
     ::testing::Values(
         DropCase{"door32_sys", DropFileKind::DOOR32_SYS, false, true, kit::DirArg::SLASH, true},
-        DropCase{"door32_sys_lower_lf_no_slash", DropFileKind::DOOR32_SYS, true, false, kit::DirArg::NO_SLASH, true},
-        DropCase{"door32_sys_named_itself", DropFileKind::DOOR32_SYS, false, true, kit::DirArg::FILE_PATH, true},
+        DropCase{"door32_sys_lower_lf_no_slash", DropFileKind::DOOR32_SYS, true, false,
+                 kit::DirArg::NO_SLASH, true},
+        DropCase{"door32_sys_named_itself", DropFileKind::DOOR32_SYS, false, true,
+                 kit::DirArg::FILE_PATH, true},
         DropCase{"door_sys", DropFileKind::DOOR_SYS, false, true, kit::DirArg::SLASH, false},
-        DropCase{"door_sys_lower_named_itself", DropFileKind::DOOR_SYS, true, true, kit::DirArg::FILE_PATH, false},
-        DropCase{"dorinfo1_def_lf", DropFileKind::DORINFO1_DEF, false, false, kit::DirArg::SLASH, true},
-        DropCase{"dorinfo1_def_lower_no_slash", DropFileKind::DORINFO1_DEF, true, true, kit::DirArg::NO_SLASH, true},
+        DropCase{"door_sys_lower_named_itself", DropFileKind::DOOR_SYS, true, true,
+                 kit::DirArg::FILE_PATH, false},
+        DropCase{"dorinfo1_def_lf", DropFileKind::DORINFO1_DEF, false, false, kit::DirArg::SLASH,
+                 true},
+        DropCase{"dorinfo1_def_lower_no_slash", DropFileKind::DORINFO1_DEF, true, true,
+                 kit::DirArg::NO_SLASH, true},
         DropCase{"dorinfo_node", DropFileKind::DORINFO_NODE, false, true, kit::DirArg::SLASH, true},
-        DropCase{"dorinfo_node_lower", DropFileKind::DORINFO_NODE, true, true, kit::DirArg::SLASH, true}),
-    [](const ::testing::TestParamInfo<DropCase> &info) { return std::string(info.param.label); });
+        DropCase{"dorinfo_node_lower", DropFileKind::DORINFO_NODE, true, true, kit::DirArg::SLASH,
+                 true}),
+    [](const ::testing::TestParamInfo<DropCase> &row) { return std::string(row.param.label); });
 
 TEST(DoorDropFileMissing, EndsWithStatusOneAndOneLineOfMessage) {
     kit::SessionOptions o = probe();
@@ -252,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EnterCase{"pty_crnul", Transport::PTY, kit::Enter::CRNUL},
                       EnterCase{"pipes_crlf", Transport::PIPES, kit::Enter::CRLF},
                       EnterCase{"pipes_crnul", Transport::PIPES, kit::Enter::CRNUL}),
-    [](const ::testing::TestParamInfo<EnterCase> &info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<EnterCase> &row) { return std::string(row.param.label); });
 
 TEST(DoorEnterSplit, CrAndLfInTwoPacketsAreStillOneEnter) {
     BbsSession s(probe());
@@ -364,21 +370,33 @@ TEST_P(DoorHangUp, EndsTheProbeAtOnceWithTheCarrierStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DoorHangUp,
     ::testing::Values(
-        HangUpCase{"telnet_menu", Transport::TELNET, CommandLine::BOARD, "", "probe> ", HangUp::CLOSE},
-        HangUpCase{"telnet_line", Transport::TELNET, CommandLine::BOARD, "l", "line> ", HangUp::CLOSE},
-        HangUpCase{"telnet_field", Transport::TELNET, CommandLine::BOARD, "f", "field> ", HangUp::CLOSE},
-        HangUpCase{"telnet_raw_key", Transport::TELNET, CommandLine::BOARD, "g", "raw> ", HangUp::CLOSE},
-        HangUpCase{"telnet_sigterm", Transport::TELNET, CommandLine::BOARD, "", "probe> ", HangUp::SIGTERM_},
-        HangUpCase{"telnet_sighup_line", Transport::TELNET, CommandLine::BOARD, "l", "line> ", HangUp::SIGHUP_},
+        HangUpCase{"telnet_menu", Transport::TELNET, CommandLine::BOARD, "", "probe> ",
+                   HangUp::CLOSE},
+        HangUpCase{"telnet_line", Transport::TELNET, CommandLine::BOARD, "l", "line> ",
+                   HangUp::CLOSE},
+        HangUpCase{"telnet_field", Transport::TELNET, CommandLine::BOARD, "f", "field> ",
+                   HangUp::CLOSE},
+        HangUpCase{"telnet_raw_key", Transport::TELNET, CommandLine::BOARD, "g", "raw> ",
+                   HangUp::CLOSE},
+        HangUpCase{"telnet_sigterm", Transport::TELNET, CommandLine::BOARD, "", "probe> ",
+                   HangUp::SIGTERM_},
+        HangUpCase{"telnet_sighup_line", Transport::TELNET, CommandLine::BOARD, "l", "line> ",
+                   HangUp::SIGHUP_},
         HangUpCase{"pty_menu", Transport::PTY, CommandLine::BOARD, "", "probe> ", HangUp::CLOSE},
         HangUpCase{"pty_line", Transport::PTY, CommandLine::BOARD, "l", "line> ", HangUp::CLOSE},
-        HangUpCase{"pty_sigterm_raw_key", Transport::PTY, CommandLine::BOARD, "g", "raw> ", HangUp::SIGTERM_},
-        HangUpCase{"pipes_menu", Transport::PIPES, CommandLine::BOARD, "", "probe> ", HangUp::CLOSE},
-        HangUpCase{"pipes_line", Transport::PIPES, CommandLine::BOARD, "l", "line> ", HangUp::CLOSE},
-        HangUpCase{"pipes_sigterm_field", Transport::PIPES, CommandLine::BOARD, "f", "field> ", HangUp::SIGTERM_},
-        HangUpCase{"console_menu", Transport::PTY, CommandLine::LOCAL, "", "probe> ", HangUp::CLOSE},
-        HangUpCase{"console_sigterm_line", Transport::PTY, CommandLine::LOCAL, "l", "line> ", HangUp::SIGTERM_}),
-    [](const ::testing::TestParamInfo<HangUpCase> &info) { return std::string(info.param.label); });
+        HangUpCase{"pty_sigterm_raw_key", Transport::PTY, CommandLine::BOARD, "g", "raw> ",
+                   HangUp::SIGTERM_},
+        HangUpCase{"pipes_menu", Transport::PIPES, CommandLine::BOARD, "", "probe> ",
+                   HangUp::CLOSE},
+        HangUpCase{"pipes_line", Transport::PIPES, CommandLine::BOARD, "l", "line> ",
+                   HangUp::CLOSE},
+        HangUpCase{"pipes_sigterm_field", Transport::PIPES, CommandLine::BOARD, "f", "field> ",
+                   HangUp::SIGTERM_},
+        HangUpCase{"console_menu", Transport::PTY, CommandLine::LOCAL, "", "probe> ",
+                   HangUp::CLOSE},
+        HangUpCase{"console_sigterm_line", Transport::PTY, CommandLine::LOCAL, "l", "line> ",
+                   HangUp::SIGTERM_}),
+    [](const ::testing::TestParamInfo<HangUpCase> &row) { return std::string(row.param.label); });
 
 // Menu keys come through od_get_input, which hands out what the caller typed before the
 // hang-up first. (A typed line is different: get_key looks at the carrier after every key.)

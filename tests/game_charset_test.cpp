@@ -85,8 +85,8 @@ TEST_P(GameCharset, AUtf8TerminalReadsTheSameCellsAsACp437Terminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GameCharset, ::testing::Values(1, 2),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return "Mode" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<int> &row) {
+                             return "Mode" + std::to_string(row.param);
                          });
 
 }  // namespace

@@ -88,25 +88,27 @@ TEST_P(GameRefusedLog, IsLeftAloneAndSaidOnceAndTheSessionGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Logs, GameRefusedLog,
-    ::testing::Values(
-        RefusedLog{"NamedPipe", nullptr,
-                   [](const GameDir &d) {
-                       ASSERT_EQ(0, mkfifo(d.file("market.log").c_str(), 0600));
-                   },
-                   "it is a named pipe"},
-        RefusedLog{"LinkToMarketDat", nullptr,
-                   [](const GameDir &d) {
-                       ASSERT_EQ(0, symlink("market.dat", d.file("market.log").c_str()));
-                   },
-                   "it is a symbolic link"},
-        RefusedLog{"MarketPlr", "market.plr", [](const GameDir &) {}, GAME_FILE},
-        RefusedLog{"MarketDat", "market.dat", [](const GameDir &) {}, GAME_FILE},
-        RefusedLog{"MarketCfg", "market.cfg", [](const GameDir &) {}, GAME_FILE},
-        RefusedLog{"Directory", "logs.d",
-                   [](const GameDir &d) { ASSERT_EQ(0, mkdir(d.file("logs.d").c_str(), 0700)); },
-                   "it is a directory"},
-        RefusedLog{"DevFull", "/dev/full", [](const GameDir &) {}, "it is a device"}),
-    [](const ::testing::TestParamInfo<RefusedLog> &info) { return std::string(info.param.name); });
+    ::testing::Values(RefusedLog{"NamedPipe", nullptr,
+                                 [](const GameDir &d) {
+                                     ASSERT_EQ(0, mkfifo(d.file("market.log").c_str(), 0600));
+                                 },
+                                 "it is a named pipe"},
+                      RefusedLog{"LinkToMarketDat", nullptr,
+                                 [](const GameDir &d) {
+                                     ASSERT_EQ(0,
+                                               symlink("market.dat", d.file("market.log").c_str()));
+                                 },
+                                 "it is a symbolic link"},
+                      RefusedLog{"MarketPlr", "market.plr", [](const GameDir &) {}, GAME_FILE},
+                      RefusedLog{"MarketDat", "market.dat", [](const GameDir &) {}, GAME_FILE},
+                      RefusedLog{"MarketCfg", "market.cfg", [](const GameDir &) {}, GAME_FILE},
+                      RefusedLog{"Directory", "logs.d",
+                                 [](const GameDir &d) {
+                                     ASSERT_EQ(0, mkdir(d.file("logs.d").c_str(), 0700));
+                                 },
+                                 "it is a directory"},
+                      RefusedLog{"DevFull", "/dev/full", [](const GameDir &) {}, "it is a device"}),
+    [](const ::testing::TestParamInfo<RefusedLog> &row) { return std::string(row.param.name); });
 
 TEST_F(GameDoorLogFile, ALogThatCannotBeOpenedLeavesAWholeSession) {
     ASSERT_EQ(0, mkdir(dir_.file("logs.d").c_str(), 0700));

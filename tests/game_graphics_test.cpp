@@ -158,8 +158,8 @@ TEST_P(GameGraphics, TheMainScreenTheArrowTheShortColumnAndAPriceGraph) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GameGraphics, ::testing::ValuesIn(LOOKS),
-                         [](const ::testing::TestParamInfo<ModeLook> &info) {
-                             return "Mode" + std::to_string(info.param.mode);
+                         [](const ::testing::TestParamInfo<ModeLook> &row) {
+                             return "Mode" + std::to_string(row.param.mode);
                          });
 
 // The graphics menu starts on the player's mode; a mode the record should never hold (the

@@ -86,7 +86,9 @@ const HangUp HANG_UPS[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Ways, GameHangUp, ::testing::ValuesIn(HANG_UPS),
-                         [](const ::testing::TestParamInfo<HangUp> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<HangUp> &row) {
+                             return row.param.name;
+                         });
 
 TEST(GameHangUpEarly, AtThePriceChangesNothingIsSavedAndTheStatusIsOne) {
     GameDir dir;

@@ -100,7 +100,9 @@ const OddFile ODD_FILES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, GameOddFile, ::testing::ValuesIn(ODD_FILES),
-                         [](const ::testing::TestParamInfo<OddFile> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<OddFile> &row) {
+                             return row.param.name;
+                         });
 
 // Names in the game directory that a killed or failed market save would leave behind.
 std::vector<std::string> save_leftovers(const GameDir &dir) {

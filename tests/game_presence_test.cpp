@@ -191,7 +191,9 @@ const Together TOGETHER[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Copies, GamePresenceTogether, ::testing::ValuesIn(TOGETHER),
-                         [](const ::testing::TestParamInfo<Together> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Together> &row) {
+                             return row.param.name;
+                         });
 
 // The caller's line drops after a buy, but node 1 does not notice and waits out the
 // inactivity limit; the caller dials node 2 meanwhile and is refused there. Node 1's end

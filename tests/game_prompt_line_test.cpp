@@ -67,6 +67,8 @@ TEST_P(GamePromptLine, ThreeHundredTypedCharactersNeverScrollTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Prompts, GamePromptLine, ::testing::ValuesIn(ANSWERS),
-                         [](const ::testing::TestParamInfo<LongAnswer> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<LongAnswer> &row) {
+                             return row.param.name;
+                         });
 
 }  // namespace

@@ -266,7 +266,9 @@ const UnsavedTrade UNSAVED_TRADES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, GameUnsavedTrade, ::testing::ValuesIn(UNSAVED_TRADES),
-                         [](const ::testing::TestParamInfo<UnsavedTrade> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<UnsavedTrade> &row) {
+                             return row.param.name;
+                         });
 
 // A copy stuck while it holds market.lck (both kinds, as the game takes it) keeps every save
 // waiting; a caller who hangs up meanwhile does not keep the node: the door gives the save up,
@@ -353,6 +355,8 @@ const StuckLock STUCK_LOCKS[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Callers, GameStuckLock, ::testing::ValuesIn(STUCK_LOCKS),
-                         [](const ::testing::TestParamInfo<StuckLock> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<StuckLock> &row) {
+                             return row.param.name;
+                         });
 
 }  // namespace

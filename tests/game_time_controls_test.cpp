@@ -134,7 +134,7 @@ TEST_P(GameTimeControls, TheCallerIsTurnedAwayOrPlaysAndIsBooked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Visits, GameTimeControls, ::testing::ValuesIn(VISITS),
-                         [](const ::testing::TestParamInfo<Visit> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Visit> &row) { return row.param.name; });
 
 // What is left of the day's hour caps the session: 56 minutes used leave 4, which is less
 // than five, so the warning comes at the first prompt.

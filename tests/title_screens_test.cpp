@@ -138,6 +138,8 @@ TEST_P(TitleScreen, TheGameShowsItWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, TitleScreen, ::testing::ValuesIn(TITLES),
-                         [](const ::testing::TestParamInfo<Title> &info) { return "Mode" + std::to_string(info.param.mode); });
+                         [](const ::testing::TestParamInfo<Title> &row) {
+                             return "Mode" + std::to_string(row.param.mode);
+                         });
 
 }  // namespace

@@ -7,20 +7,22 @@
 #include "common/file_access.h"
 #include "timectl/tokenize.h"
 
+namespace {
+
 // Values are kept as their low 16 bits; what the sysop writes is not range-checked.
-static int16_t compile_short(int32_t v) {
+int16_t compile_short(int32_t v) {
     return (int16_t)(uint16_t)(uint32_t)v;
 }
 
 // HHMM as seconds after midnight, with C's truncating division and remainder; computed wide
 // and kept as its low 32 bits, so no value the sysop writes can overflow.
-static int32_t compile_time(int32_t v) {
+int32_t compile_time(int32_t v) {
     int64_t seconds = (int64_t)(v / 100) * 3600 + (int64_t)(v % 100) * 60;
     return (int32_t)(uint32_t)(uint64_t)seconds;
 }
 
 // Slot `first_absent` must be empty or a comment; slot `last` must be there.
-static int compile_count(const TokenLine *tokens, int last, int first_absent) {
+int compile_count(const TokenLine *tokens, int last, int first_absent) {
     if (tokens->text[last][0] == '\0')
         return COMPILE_TOO_FEW;
     const char *after = tokens->text[first_absent];
@@ -29,10 +31,12 @@ static int compile_count(const TokenLine *tokens, int last, int first_absent) {
     return COMPILE_OK;
 }
 
-static void compile_eight(const TokenLine *tokens, int first, int16_t *out) {
+void compile_eight(const TokenLine *tokens, int first, int16_t *out) {
     for (int c = 0; c < CLASS_COUNT; c++)
         out[c] = compile_short(tokens->value[first + c]);
 }
+
+}   // namespace
 
 void time_controls_defaults(TimeControls *controls) {
     memset(controls, 0, sizeof *controls);
@@ -57,7 +61,9 @@ void compiler_begin(Compiler *compiler) {
     compiler->line = 0;
 }
 
-static int compile_tokens(Compiler *compiler, TokenLine *tokens) {
+namespace {
+
+int compile_tokens(Compiler *compiler, TokenLine *tokens) {
     TimeControls *tc = &compiler->controls;
     char *keyword = upper_case(tokens->text[0]);
     int rc;
@@ -96,6 +102,8 @@ static int compile_tokens(Compiler *compiler, TokenLine *tokens) {
     return keyword[0] == '\0' ? COMPILE_OK : COMPILE_UNDEFINED;
 }
 
+}   // namespace
+
 int compile_line(Compiler *compiler, const char *line) {
     TokenLine tokens;
     tok_split(line, &tokens);
@@ -114,7 +122,9 @@ struct SourceReader {
     int   held_count;
 };
 
-static int reader_next(SourceReader *reader) {
+namespace {
+
+int reader_next(SourceReader *reader) {
     if (reader->held_count > 0) {
         int c = (unsigned char)reader->held[0];
         reader->held[0] = reader->held[1];
@@ -126,7 +136,7 @@ static int reader_next(SourceReader *reader) {
 
 // Fills buf (SOURCE_LINE_LIMIT + 3 bytes) with the next piece and its line end, if any.
 // Returns 0 at the end of the source.
-static int reader_piece(SourceReader *reader, char *buf) {
+int reader_piece(SourceReader *reader, char *buf) {
     int n = 0;
     int c = 0;
     while (n < SOURCE_LINE_LIMIT && (c = reader_next(reader)) != EOF) {
@@ -157,6 +167,8 @@ static int reader_piece(SourceReader *reader, char *buf) {
     buf[n] = '\0';
     return 1;
 }
+
+}   // namespace
 
 int compile_source(FILE *source, Compiler *compiler) {
     SourceReader reader = {source, {0, 0}, 0};

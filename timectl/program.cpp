@@ -11,7 +11,9 @@
 #include "common/version.h"
 #include "timectl/compile.h"
 
-static void program_banner() {
+namespace {
+
+void program_banner() {
     fputs("\r\n\n\n\n\n\n\n\n\n\n", stdout);
     fputs("         Z O V A Z O D   D O O R W A R E   -   T I M E   C O N T R O L S\r\n", stdout);
     fputs("\r\n", stdout);
@@ -21,7 +23,7 @@ static void program_banner() {
     fputs("\r\n\n\n\n\n\n\n\n\n", stdout);
 }
 
-static void program_compile_message(int rc, int line) {
+void program_compile_message(int rc, int line) {
     switch (rc) {
     case COMPILE_TOO_FEW:
         printf("Fatal error - Too few parms in line %d\r\n", line);
@@ -45,7 +47,7 @@ static void program_compile_message(int rc, int line) {
 
 // timectl --help and timectl --version, the only command lines of their own: any other
 // line (also with more arguments) is a compile as it always was.
-static int program_info(int argc, char **argv) {
+int program_info(int argc, char **argv) {
     if (argc != 2)
         return -1;
     if (strcmp(argv[1], "--help") == 0) {
@@ -72,7 +74,7 @@ static int program_info(int argc, char **argv) {
 
 // The destination, created (or truncated) for writing. A new file gets mode 0600 whatever
 // the umask, like every other file of the game: market.tim is the board's access policy.
-static FILE *program_create_destination(const char *path) {
+FILE *program_create_destination(const char *path) {
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return nullptr;
@@ -83,11 +85,13 @@ static FILE *program_create_destination(const char *path) {
 }
 
 // 1 when path names the file the open source is (a hard or symbolic link included).
-static int program_same_file(FILE *source, const char *path) {
+int program_same_file(FILE *source, const char *path) {
     struct stat opened, named;
     return fstat(fileno(source), &opened) == 0 && stat(path, &named) == 0 &&
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
+
+}   // namespace
 
 int timectl_main(int argc, char **argv) {
     int info = program_info(argc, argv);

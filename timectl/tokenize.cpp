@@ -4,13 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
-static int tok_is_blank(char c) {
+namespace {
+
+int tok_is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-static int tok_is_end(char c) {
+int tok_is_end(char c) {
     return c == '\0' || c == '\r' || c == '\n';
 }
+
+}   // namespace
 
 int32_t tok_number(const char *text) {
     long v = strtol(text, nullptr, 10);

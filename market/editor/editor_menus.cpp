@@ -13,10 +13,14 @@
 int editor_selected_company;
 int editor_current_company;
 
-static const int MENU_AREA_FIRST = 15;
-static const int MENU_AREA_LAST = 21;
-static const int ITEM_COLUMN = 30;
-static const int BAR_ROW = 14;
+namespace {
+
+const int MENU_AREA_FIRST = 15;
+const int MENU_AREA_LAST = 21;
+const int ITEM_COLUMN = 30;
+const int BAR_ROW = 14;
+
+}   // namespace
 
 struct EditorMenuText {
     const char *bar;             // section bar title on row 14
@@ -25,37 +29,41 @@ struct EditorMenuText {
     const char *items[7];
 };
 
-static const EditorMenuText MAIN_TEXT = {
+namespace {
+
+// clang-format off
+const EditorMenuText MAIN_TEXT = {
     "MAIN EDITOR MENU", 16, 4,
     {"[ ] Edit Players", "[ ] Edit Companies", "[ ] Editor Help", "[ ] Exit Editor"},
 };
-static const EditorMenuText PLAYER_TEXT = {
+const EditorMenuText PLAYER_TEXT = {
     "PLAYER EDIT MENU", 15, 7,
     {"[ ] Player name", "[ ] Last date played", "[ ] Last date traded", "[ ] Graphics mode",
      "[ ] Stocks holdings", "[ ] Help edit", "[ ] Exit editor"},
 };
-static const EditorMenuText HOLDINGS_TEXT = {
+const EditorMenuText HOLDINGS_TEXT = {
     "PLAYER EDIT MENU", 15, 7,
     {"[ ] Player money", "[ ] Options", "[ ] Common stock", "[ ] Preferred stock", "[ ] Bonds",
      "[ ] Help edit", "[ ] Exit editor"},
 };
-static const EditorMenuText COMPANY_TEXT = {
+const EditorMenuText COMPANY_TEXT = {
     "COMPANY EDIT MENU", 16, 5,
     {"[ ] General Trend", "[ ] Company Profile", "[ ] Company Stock", "[ ] Help edit",
      "[ ] Exit editor"},
 };
-static const EditorMenuText PROFILE_TEXT = {
+const EditorMenuText PROFILE_TEXT = {
     "COMPANY PROFILE MENU", 15, 6,
     {"[ ] Company Name", "[ ] Exchange Symbol", "[ ] Company Type", "[ ] Company History",
      "[ ] Help edit", "[ ] Exit editor"},
 };
-static const EditorMenuText STOCKS_TEXT = {
+const EditorMenuText STOCKS_TEXT = {
     "COMPANY STOCKS MENU", 15, 6,
     {"[ ] Options", "[ ] Common stock", "[ ] Preferred stock", "[ ] Bonds", "[ ] Help edit",
      "[ ] Exit editor"},
 };
+// clang-format on
 
-static void draw_menu_text(const EditorMenuText *menu) {
+void draw_menu_text(const EditorMenuText *menu) {
     show_section_bar(menu->bar, BAR_ROW);
     put_text(ESC "[0;37;40m");
     for (int row = MENU_AREA_FIRST; row <= MENU_AREA_LAST; row++) {
@@ -69,12 +77,26 @@ static void draw_menu_text(const EditorMenuText *menu) {
     }
 }
 
-static void draw_main() { draw_menu_text(&MAIN_TEXT); }
-static void draw_player() { draw_menu_text(&PLAYER_TEXT); }
-static void draw_holdings() { draw_menu_text(&HOLDINGS_TEXT); }
-static void draw_company() { draw_menu_text(&COMPANY_TEXT); }
-static void draw_profile() { draw_menu_text(&PROFILE_TEXT); }
-static void draw_stocks() { draw_menu_text(&STOCKS_TEXT); }
+void draw_main() {
+    draw_menu_text(&MAIN_TEXT);
+}
+void draw_player() {
+    draw_menu_text(&PLAYER_TEXT);
+}
+void draw_holdings() {
+    draw_menu_text(&HOLDINGS_TEXT);
+}
+void draw_company() {
+    draw_menu_text(&COMPANY_TEXT);
+}
+void draw_profile() {
+    draw_menu_text(&PROFILE_TEXT);
+}
+void draw_stocks() {
+    draw_menu_text(&STOCKS_TEXT);
+}
+
+}   // namespace
 
 void show_edit_prompt() {
     show_prompt("Select edit function...");
@@ -109,8 +131,12 @@ void show_editor_menu(const MenuSpec *menu) {
         menu->prompt();
 }
 
-static const int KEYPAD_PGUP = '9';
-static const int KEYPAD_PGDN = '3';
+namespace {
+
+const int KEYPAD_PGUP = '9';
+const int KEYPAD_PGDN = '3';
+
+}   // namespace
 
 int editor_page_step(int key) {
     switch (key) {

@@ -12,13 +12,15 @@
 #include "market/screens/session_exit.h"
 #include "market/terminal/terminal.h"
 
-static const long TREND_MAX = 9;
-static const long MODE_MAX = 2;
-static const long TYPE_MAX = 2;
+namespace {
+
+const long TREND_MAX = 9;
+const long MODE_MAX = 2;
+const long TYPE_MAX = 2;
 
 // Reads the answer to one prompt into line_buffer. An ending session event ends the session
 // here; a five-minute warning leaves an empty answer.
-static void ask(const char *prompt) {
+void ask(const char *prompt) {
     show_prompt(prompt);
     input_line(line_buffer);
     if (check_input_event(line_buffer) != 0)
@@ -28,29 +30,29 @@ static void ask(const char *prompt) {
 }
 
 // Shows the message for a refused answer; 1 when the answer was stored.
-static int settle(int answer, const char *message) {
+int settle(int answer, const char *message) {
     if (answer == FIELD_REFUSED)
         show_error(message);
     return answer == FIELD_STORED;
 }
 
-static int ask_count(const char *prompt, const char *message, int32_t *value) {
+int ask_count(const char *prompt, const char *message, int32_t *value) {
     ask(prompt);
     return settle(field_number32(line_buffer, 0, FIELD_COUNT_MAX, value), message);
 }
 
-static int ask_price(const char *prompt, const char *message, int16_t *value) {
+int ask_price(const char *prompt, const char *message, int16_t *value) {
     ask(prompt);
     return settle(field_number16(line_buffer, 0, FIELD_PRICE_MAX, value), message);
 }
 
-static int ask_small(const char *prompt, const char *message, long high, int16_t *value) {
+int ask_small(const char *prompt, const char *message, long high, int16_t *value) {
     ask(prompt);
     return settle(field_number16(line_buffer, 0, high, value), message);
 }
 
 // Labels of values read from the files: a damaged value shows as blanks of the same width.
-static const char *trend_label(int trend) {
+const char *trend_label(int trend) {
     static const char *const LABELS[] = {
         "0 - Bear ", "1 - Bear ", "2 - Bear ", "3 - Mixed", "4 - Mixed",
         "5 - Mixed", "6 - Mixed", "7 - Bull ", "8 - Bull ", "9 - Bull ",
@@ -58,15 +60,17 @@ static const char *trend_label(int trend) {
     return trend >= 0 && trend <= 9 ? LABELS[trend] : "         ";
 }
 
-static const char *type_label(int type) {
+const char *type_label(int type) {
     static const char *const LABELS[] = {"Speculative", "Mutual Fund", "Blue Chip  "};
     return type >= 0 && type <= 2 ? LABELS[type] : "           ";
 }
 
-static void redraw_at(int column, int row) {
+void redraw_at(int column, int row) {
     set_cursor(column, row);
     put_text(ESC "[0m");
 }
+
+}   // namespace
 
 // --- player editor
 
@@ -79,7 +83,9 @@ int edit_player_name() {
     return 1;
 }
 
-static int edit_date(const char *prompt, char *date, int row) {
+namespace {
+
+int edit_date(const char *prompt, char *date, int row) {
     ask(prompt);
     if (!settle(field_date(line_buffer, date), "Error - Illegal date!"))
         return 0;
@@ -87,6 +93,8 @@ static int edit_date(const char *prompt, char *date, int row) {
     put_text("%.11s", date);
     return 1;
 }
+
+}   // namespace
 
 int edit_player_last_played() {
     return edit_date("Enter new player game date: ", edit_player.last_played, 3);
@@ -121,7 +129,10 @@ struct HoldingEntry {
     const char *message;
 };
 
-static const HoldingEntry HOLDING_ENTRIES[KIND_COUNT] = {
+namespace {
+
+// clang-format off
+const HoldingEntry HOLDING_ENTRIES[KIND_COUNT] = {
     {"Error - That company does not offer options!", "Enter new options count: ",
      "Error - Illegal options quantity!"},
     {"Error - That company does not offer common stock!", "Enter new common shares count: ",
@@ -131,6 +142,9 @@ static const HoldingEntry HOLDING_ENTRIES[KIND_COUNT] = {
     {"Error - That company does not offer bonds!", "Enter new bond count: ",
      "Error - Illegal bond quantity!"},
 };
+// clang-format on
+
+}   // namespace
 
 int edit_player_holding(int kind, int company) {
     if (kind < 0 || kind >= KIND_COUNT || company < 0 || company >= COMPANY_COUNT)
@@ -219,14 +233,21 @@ struct StockPrompt {
     const char *message;
 };
 
-static const int STOCK_PROMPTS_MAX = 6;
+namespace {
+
+const int STOCK_PROMPTS_MAX = 6;
+
+}   // namespace
 
 struct StockEntry {
     int count;
     StockPrompt prompts[STOCK_PROMPTS_MAX];
 };
 
-static const StockEntry STOCK_ENTRIES[KIND_COUNT] = {
+namespace {
+
+// clang-format off
+const StockEntry STOCK_ENTRIES[KIND_COUNT] = {
     {6,
      {{STOCK_TOTAL, "Enter new options total: ", "Error - Illegal options quantity!"},
       {STOCK_AVAILABLE, "Enter new available options count: ", "Error - Illegal options quantity!"},
@@ -267,8 +288,9 @@ static const StockEntry STOCK_ENTRIES[KIND_COUNT] = {
       {STOCK_TREND, "Enter new bonds trend (0=bear - 9=bull): ",
        "Error - Trend must be between 0 and 9!"}}},
 };
+// clang-format on
 
-static int ask_stock_field(const StockPrompt &p, int kind, Company &c) {
+int ask_stock_field(const StockPrompt &p, int kind, Company &c) {
     switch (p.field) {
     case STOCK_TOTAL:      return ask_count(p.prompt, p.message, &c.total[kind]);
     case STOCK_AVAILABLE:  return ask_count(p.prompt, p.message, &c.available[kind]);
@@ -283,7 +305,7 @@ static int ask_stock_field(const StockPrompt &p, int kind, Company &c) {
 }
 
 // The kind's line of the company profile with its start, split and trend columns.
-static void redraw_stock_line(int kind, const Company &c) {
+void redraw_stock_line(int kind, const Company &c) {
     redraw_at(21, 6 + kind);
     if (kind == COMMON)
         put_text("%7ld  %7ld  $%4d.00  $%4d.00  $%4d.00  %s", (long)c.total[kind],
@@ -301,6 +323,8 @@ static void redraw_stock_line(int kind, const Company &c) {
         put_text("$%4d.00", c.bond_value);
     }
 }
+
+}   // namespace
 
 int edit_company_stock(int kind, int company) {
     if (kind < 0 || kind >= KIND_COUNT || company < 0 || company >= COMPANY_COUNT)

@@ -6,8 +6,12 @@
 
 #include "common/records.h"
 
+namespace {
+
 // More digits than any field can hold: the number is refused, never wrapped.
-static const long NUMBER_LIMIT = 10000000000L;
+const long NUMBER_LIMIT = 10000000000L;
+
+}   // namespace
 
 int field_number(const char *answer, long low, long high, long *value) {
     if (answer[0] == '\0')
@@ -52,8 +56,10 @@ int field_number16(const char *answer, long low, long high, int16_t *value) {
     return rc;
 }
 
+namespace {
+
 // A name of 1 to 31 characters, blank-filled to 31.
-static int store_name(const char *answer, char *name, int upper) {
+int store_name(const char *answer, char *name, int upper) {
     size_t length = std::strlen(answer);
     if (length == 0)
         return FIELD_EMPTY;
@@ -66,6 +72,8 @@ static int store_name(const char *answer, char *name, int upper) {
     name[NAME_SIZE - 1] = '\0';
     return FIELD_STORED;
 }
+
+}   // namespace
 
 int field_player_name(const char *answer, char *name) {
     return store_name(answer, name, 1);

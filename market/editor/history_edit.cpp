@@ -8,10 +8,14 @@
 #include "market/screens/session_exit.h"
 #include "market/terminal/terminal.h"
 
-static const int HISTORY_LEFT = 2;
-static const int HISTORY_TOP = 16;
-static const int STATUS_COLUMN = 2;
-static const int STATUS_ROW = 23;
+namespace {
+
+const int HISTORY_LEFT = 2;
+const int HISTORY_TOP = 16;
+const int STATUS_COLUMN = 2;
+const int STATUS_ROW = 23;
+
+}   // namespace
 
 void history_to_edit_line(const char *history, char *line) {
     size_t length = strnlen(history, HISTORY_WIDTH - 1);

@@ -8,8 +8,10 @@
 #include "market/screens/menu_loop.h"
 #include "market/screens/player_profile.h"
 
+namespace {
+
 // Moves the arrow and the four holdings lines to the next or previous company; no wrap.
-static void page_company(int *company, int step) {
+void page_company(int *company, int step) {
     int next = *company + step;
     if (next < 0 || next >= COMPANY_COUNT)
         return;
@@ -19,6 +21,8 @@ static void page_company(int *company, int step) {
     mark_company(0, EDITOR_ARROW_COLUMN, 2 + next);
     show_player_holdings(next);
 }
+
+}   // namespace
 
 bool holdings_edit(int *company) {
     if (*company < 0 || *company >= COMPANY_COUNT)

@@ -11,11 +11,13 @@
 #include "market/screens/section_bar.h"
 #include "market/screens/session_exit.h"
 
-static EditedRecord shown;   // the record in edit_player
+namespace {
+
+EditedRecord shown;   // the record in edit_player
 
 // A record that cannot be written back ends the session, which still saves the caller's own
 // record from memory.
-static void write_back_or_end() {
+void write_back_or_end() {
     int rc = write_back_player_record(&edit_player, &shown);
     if (rc == RECORD_OK)
         return;
@@ -26,13 +28,13 @@ static void write_back_or_end() {
     end_session(SESSION_PLAYED);
 }
 
-static void show_loaded(const Player *loaded, const EditedRecord *record) {
+void show_loaded(const Player *loaded, const EditedRecord *record) {
     edit_player = *loaded;
     shown = *record;
     show_edit_player_screen();
 }
 
-static void next_record() {
+void next_record() {
     write_back_or_end();
     Player loaded;
     EditedRecord record;
@@ -54,7 +56,7 @@ static void next_record() {
     }
 }
 
-static void previous_record() {
+void previous_record() {
     if (shown.position <= 0) {
         show_error("Beginning of file encountered!");
         show_edit_prompt();
@@ -86,11 +88,13 @@ static void previous_record() {
     }
 }
 
-static void note_change(int changed) {
+void note_change(int changed) {
     if (changed)
         shown.changed = 1;
     show_edit_prompt();
 }
+
+}   // namespace
 
 void player_edit() {
     editor_selected_company = 0;

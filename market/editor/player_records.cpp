@@ -16,15 +16,17 @@
 #include "common/player_scan.h"
 #include "market/screens/session_state.h"
 
-static const char PLAYER_FILE[] = "market.plr";
+namespace {
+
+const char PLAYER_FILE[] = "market.plr";
 
 // A name field as text: a damaged record without a terminator gives its first 31 bytes.
-static void copy_name(char *to, const char *from) {
+void copy_name(char *to, const char *from) {
     std::memcpy(to, from, NAME_SIZE - 1);
     to[NAME_SIZE - 1] = '\0';
 }
 
-static int same_name(const char *a, const char *b) {
+int same_name(const char *a, const char *b) {
     char left[NAME_SIZE];
     char right[NAME_SIZE];
     copy_name(left, a);
@@ -36,7 +38,7 @@ static int same_name(const char *a, const char *b) {
 // record ends. -2 when the file cannot be read from its start to the record or to its end (a
 // record not found in a part that could not be read must not be taken for one past the end).
 // The descriptor's offset is left anywhere: seek before the next transfer.
-static int64_t find_named(int fd, const char *name, int64_t *end) {
+int64_t find_named(int fd, const char *name, int64_t *end) {
     static PlayerScan scan;   // a block of records: too big for the stack
     *end = 0;
     if (lseek(fd, 0, SEEK_SET) != 0)
@@ -60,12 +62,14 @@ static int64_t find_named(int fd, const char *name, int64_t *end) {
 }
 
 // 1 when the record at position is the caller's own: the first one named like the caller.
-static int is_callers_record(int fd, int64_t position, const Player *record) {
+int is_callers_record(int fd, int64_t position, const Player *record) {
     if (!player_loaded || !same_name(record->name, player.name))
         return 0;
     int64_t end;
     return find_named(fd, player.name, &end) == position;
 }
+
+}   // namespace
 
 int load_player_record(int64_t position, int update, Player *buffer, EditedRecord *record) {
     (void)update;   // the write-back finds the record again under the lock, whatever the load
@@ -106,9 +110,11 @@ int load_player_record(int64_t position, int update, Player *buffer, EditedRecor
     return RECORD_OK;
 }
 
+namespace {
+
 // The write-back with the data lock held: the record found again and written as one change
 // (journal.h), so a copy killed meanwhile never leaves half a record.
-static int write_back_locked(const Player *buffer, int64_t *position, const char *stored_name) {
+int write_back_locked(const Player *buffer, int64_t *position, const char *stored_name) {
     FileHandle file;
     file_init(&file, PLAYER_FILE);
     if (file_open(&file, FILE_READ, 1, 0) != FILE_OK)
@@ -139,6 +145,8 @@ static int write_back_locked(const Player *buffer, int64_t *position, const char
     journal_add(&change, JOURNAL_PLAYERS, *position, after, PLAYER_FILE_SIZE, before, (int)got);
     return journal_commit(&change) == JOURNAL_NOT_MADE ? RECORD_NO_WRITE : RECORD_OK;
 }
+
+}   // namespace
 
 int write_back_player_record(const Player *buffer, EditedRecord *record) {
     if (!record->changed)

@@ -35,10 +35,14 @@ enum EscapeState {
     ESCAPE_SS3  = 3,        // ESC O: one final byte
 };
 
-// Longest key sequence dropped before the bytes count as keys again.
-static const int ESCAPE_MAX = 16;
+namespace {
 
-static const int TAB_STOP = 8;
+// Longest key sequence dropped before the bytes count as keys again.
+const int ESCAPE_MAX = 16;
+
+const int TAB_STOP = 8;
+
+}   // namespace
 
 void text_edit_begin(TextEdit *edit, char *text, int lines, int width) {
     edit->text = text;
@@ -59,28 +63,30 @@ char *text_edit_line(const TextEdit *edit, int i) {
     return edit->text + (long)i * edit->width;
 }
 
-static char at(const TextEdit *edit, int line, int column) {
+namespace {
+
+char at(const TextEdit *edit, int line, int column) {
     return text_edit_line(edit, line)[column];
 }
 
-static char here(const TextEdit *edit) {
+char here(const TextEdit *edit) {
     return at(edit, edit->line, edit->column);
 }
 
-static int blank_here(const TextEdit *edit) {
+int blank_here(const TextEdit *edit) {
     return here(edit) == ' ';
 }
 
-static int last_line(const TextEdit *edit) {
+int last_line(const TextEdit *edit) {
     return edit->lines - 1;
 }
 
-static void blank_columns(char *line, int from, int to) {
+void blank_columns(char *line, int from, int to) {
     for (int c = from; c <= to; c++)
         line[c] = ' ';
 }
 
-static TextEditEffect effect(int action, int line, int column) {
+TextEditEffect effect(int action, int line, int column) {
     TextEditEffect e;
     e.action = action;
     e.line = line;
@@ -91,7 +97,7 @@ static TextEditEffect effect(int action, int line, int column) {
 
 // Over the rest of the word under the cursor and the blanks after it, across line ends, to the
 // first character of the next word; on the last line no further than its last column.
-static void word_right(TextEdit *edit) {
+void word_right(TextEdit *edit) {
     int last = text_edit_last_column(edit);
     while (!blank_here(edit)) {
         if (edit->column < last) {
@@ -117,7 +123,7 @@ static void word_right(TextEdit *edit) {
 
 // One position back, then back over blanks to the start of the word before, line by line. A
 // line's column 0 reached in passing sends the cursor on to the end of the line above.
-static void word_left(TextEdit *edit) {
+void word_left(TextEdit *edit) {
     int last = text_edit_last_column(edit);
     if (edit->column > 0) {
         edit->column--;
@@ -150,7 +156,7 @@ static void word_left(TextEdit *edit) {
 }
 
 // Column 0, or from column 0 the column after the line's last non-blank character.
-static void line_ends(TextEdit *edit) {
+void line_ends(TextEdit *edit) {
     if (edit->column != 0) {
         edit->column = 0;
         return;
@@ -164,7 +170,7 @@ static void line_ends(TextEdit *edit) {
 }
 
 // The characters right of the cursor move one column left; the last column becomes a blank.
-static void delete_char(TextEdit *edit) {
+void delete_char(TextEdit *edit) {
     int last = text_edit_last_column(edit);
     char *line = text_edit_line(edit, edit->line);
     std::memmove(line + edit->column, line + edit->column + 1, (size_t)(last - edit->column));
@@ -173,7 +179,7 @@ static void delete_char(TextEdit *edit) {
 
 // Lines below the cursor's move down (the last is lost); the line's tail from the cursor moves
 // to the start of the new line below it, or is lost on the last line.
-static void split_line(TextEdit *edit) {
+void split_line(TextEdit *edit) {
     int last = text_edit_last_column(edit);
     char *line = text_edit_line(edit, edit->line);
     if (edit->line < last_line(edit)) {
@@ -188,14 +194,14 @@ static void split_line(TextEdit *edit) {
 }
 
 // Lines below the cursor's move up; the last line becomes blank.
-static void delete_line(TextEdit *edit) {
+void delete_line(TextEdit *edit) {
     int last = text_edit_last_column(edit);
     for (int i = edit->line; i < last_line(edit); i++)
         std::memcpy(text_edit_line(edit, i), text_edit_line(edit, i + 1), (size_t)(last + 1));
     blank_columns(text_edit_line(edit, last_line(edit)), 0, last);
 }
 
-static TextEditEffect type_char(TextEdit *edit, char ch) {
+TextEditEffect type_char(TextEdit *edit, char ch) {
     int last = text_edit_last_column(edit);
     char *line = text_edit_line(edit, edit->line);
     int line_index = edit->line;
@@ -222,7 +228,7 @@ static TextEditEffect type_char(TextEdit *edit, char ch) {
 
 // The bytes after an ESC that belong to a terminal's key sequence. Returns 1 when the key was
 // taken as part of one; 0 when it is a key of its own (the state is then reset).
-static int drop_sequence_byte(TextEdit *edit, int key) {
+int drop_sequence_byte(TextEdit *edit, int key) {
     int state = edit->escape;
     edit->escape = ESCAPE_NONE;
     if (state == ESCAPE_NONE || key < 0)
@@ -243,6 +249,8 @@ static int drop_sequence_byte(TextEdit *edit, int key) {
         edit->escape = ESCAPE_CSI;           // parameter or intermediate byte: more to come
     return 1;
 }
+
+}   // namespace
 
 TextEditEffect text_edit_key(TextEdit *edit, int key) {
     int last = text_edit_last_column(edit);

@@ -9,7 +9,11 @@
 #include "market/screens/session_events.h"
 #include "market/terminal/terminal.h"
 
-static const int QUESTION_EVENT_PAUSE_SECONDS = 2;
+namespace {
+
+const int QUESTION_EVENT_PAUSE_SECONDS = 2;
+
+}   // namespace
 
 void show_trimmed(const char *text) {
     int length = (int)std::strlen(text);
@@ -27,31 +31,33 @@ struct EditScreen {
     int status_row;
 };
 
-static void show_line(const TextEdit *edit, const EditScreen *screen, int line) {
+namespace {
+
+void show_line(const TextEdit *edit, const EditScreen *screen, int line) {
     set_cursor(screen->left, screen->top + line);
     clear_line();
     show_trimmed(text_edit_line(edit, line));
 }
 
-static void show_lines_from(const TextEdit *edit, const EditScreen *screen, int first) {
+void show_lines_from(const TextEdit *edit, const EditScreen *screen, int first) {
     int shown = edit->lines < screen->rows ? edit->lines : screen->rows;
     for (int line = first; line < shown; line++)
         show_line(edit, screen, line);
 }
 
-static void clear_status(const EditScreen *screen) {
+void clear_status(const EditScreen *screen) {
     set_cursor(screen->status_column, screen->status_row);
     clear_line();
 }
 
-static void show_mode(const TextEdit *edit, const EditScreen *screen) {
+void show_mode(const TextEdit *edit, const EditScreen *screen) {
     clear_status(screen);
     put_text("%s", edit->insert ? "INSERT MODE" : "REPLACE MODE");
 }
 
 // Puts a question on the status line. Returns 1 for the answer Y (any case), 0 for any other
 // answer, -1 when a session event that ends the session came instead.
-static int ask_question(const EditScreen *screen, const char *question) {
+int ask_question(const EditScreen *screen, const char *question) {
     set_cursor(screen->status_column, screen->status_row);
     put_text("%s", question);
     input_line(line_buffer);
@@ -66,7 +72,7 @@ static int ask_question(const EditScreen *screen, const char *question) {
 
 // The next key for the editor. A lone Escape key (nothing follows it at once) is dropped here;
 // an ESC with more bytes behind it starts a key sequence that the key handling drops whole.
-static int next_key() {
+int next_key() {
     for (;;) {
         int key = get_key();
         if (key != 27 || key_waiting())
@@ -74,7 +80,7 @@ static int next_key() {
     }
 }
 
-static void draw(const TextEdit *edit, const EditScreen *screen, const TextEditEffect &e) {
+void draw(const TextEdit *edit, const EditScreen *screen, const TextEditEffect &e) {
     const char *line = text_edit_line(edit, e.line);
     switch (e.action) {
     case EDIT_ECHO:
@@ -103,6 +109,8 @@ static void draw(const TextEdit *edit, const EditScreen *screen, const TextEditE
         break;
     }
 }
+
+}   // namespace
 
 int text_edit(char *text, int left, int top, int lines, int width, int rows, int status_column,
               int status_row, const char *abort_question, const char *save_question) {

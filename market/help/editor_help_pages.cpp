@@ -9,8 +9,11 @@ constexpr int count_of(const HelpScreen (&)[N]) { return N; }
 
 }  // namespace
 
+namespace {
+
 // editor main menu, entry "Editor Help"
-static const HelpScreen GENERAL_EDITING_SCREENS[] = {
+// clang-format off
+const HelpScreen GENERAL_EDITING_SCREENS[] = {
     {nullptr, {
         "The main edit menu provides you with the ability to edit both",
         "player information and company information.  If at anytime you",
@@ -25,13 +28,13 @@ static const HelpScreen GENERAL_EDITING_SCREENS[] = {
         "or company.",
     }},
 };
-static const HelpPage GENERAL_EDITING = {
+const HelpPage GENERAL_EDITING = {
     "General Editing...", HELP_REDRAWS_TOP,
     GENERAL_EDITING_SCREENS, count_of(GENERAL_EDITING_SCREENS),
 };
 
 // player editor, entry "Help edit"
-static const HelpScreen PLAYER_INFORMATION_EDITOR_SCREENS[] = {
+const HelpScreen PLAYER_INFORMATION_EDITOR_SCREENS[] = {
     {nullptr, {
         "The player editor will allow you to view and edit all pertinent",
         "information about the players.  The player to edit is selected",
@@ -82,13 +85,13 @@ static const HelpScreen PLAYER_INFORMATION_EDITOR_SCREENS[] = {
         "",
     }},
 };
-static const HelpPage PLAYER_INFORMATION_EDITOR = {
+const HelpPage PLAYER_INFORMATION_EDITOR = {
     "Player Information Editor...", HELP_REDRAWS_TOP,
     PLAYER_INFORMATION_EDITOR_SCREENS, count_of(PLAYER_INFORMATION_EDITOR_SCREENS),
 };
 
 // holdings editor, entry "Help edit"
-static const HelpScreen PLAYER_HOLDINGS_EDITOR_SCREENS[] = {
+const HelpScreen PLAYER_HOLDINGS_EDITOR_SCREENS[] = {
     {nullptr, {
         "The player holdings edit menu will allow you to examine and",
         "modify the players current cash and stock holdings.  The PgUp",
@@ -131,13 +134,13 @@ static const HelpScreen PLAYER_HOLDINGS_EDITOR_SCREENS[] = {
         "",
     }},
 };
-static const HelpPage PLAYER_HOLDINGS_EDITOR = {
+const HelpPage PLAYER_HOLDINGS_EDITOR = {
     "Player Holdings Editor...", HELP_REDRAWS_TOP,
     PLAYER_HOLDINGS_EDITOR_SCREENS, count_of(PLAYER_HOLDINGS_EDITOR_SCREENS),
 };
 
 // company editor, entry "Help edit"
-static const HelpScreen COMPANY_EDITOR_SCREENS[] = {
+const HelpScreen COMPANY_EDITOR_SCREENS[] = {
     {nullptr, {
         "The company editor provides you with the ability to view and",
         "edit company stock information as well a market trends.  The",
@@ -166,13 +169,13 @@ static const HelpScreen COMPANY_EDITOR_SCREENS[] = {
         "",
     }},
 };
-static const HelpPage COMPANY_EDITOR = {
+const HelpPage COMPANY_EDITOR = {
     "Company Editor...", HELP_REDRAWS_TOP,
     COMPANY_EDITOR_SCREENS, count_of(COMPANY_EDITOR_SCREENS),
 };
 
 // company profile editor, entry "Help edit"
-static const HelpScreen COMPANY_PROFILE_EDITOR_SCREENS[] = {
+const HelpScreen COMPANY_PROFILE_EDITOR_SCREENS[] = {
     {nullptr, {
         "The company profile edit menu provides you the ability to view",
         "and modify the selected companies profile information.  The",
@@ -201,13 +204,13 @@ static const HelpScreen COMPANY_PROFILE_EDITOR_SCREENS[] = {
         "chip stock.",
     }},
 };
-static const HelpPage COMPANY_PROFILE_EDITOR = {
+const HelpPage COMPANY_PROFILE_EDITOR = {
     "Company Profile Editor...", HELP_REDRAWS_TOP,
     COMPANY_PROFILE_EDITOR_SCREENS, count_of(COMPANY_PROFILE_EDITOR_SCREENS),
 };
 
 // company stocks editor, entry "Help edit"
-static const HelpScreen COMPANY_STOCKS_EDITOR_SCREENS[] = {
+const HelpScreen COMPANY_STOCKS_EDITOR_SCREENS[] = {
     {nullptr, {
         "The company stocks editor menu provides you access to view and",
         "modify the various stocks traded by each company.  The fields",
@@ -243,10 +246,13 @@ static const HelpScreen COMPANY_STOCKS_EDITOR_SCREENS[] = {
         "maturity price.",
     }},
 };
-static const HelpPage COMPANY_STOCKS_EDITOR = {
+const HelpPage COMPANY_STOCKS_EDITOR = {
     "Company Stocks Editor...", HELP_REDRAWS_TOP,
     COMPANY_STOCKS_EDITOR_SCREENS, count_of(COMPANY_STOCKS_EDITOR_SCREENS),
 };
+// clang-format on
+
+}   // namespace
 
 const HelpPage *const editor_help_pages[6] = {
     &GENERAL_EDITING,

@@ -10,8 +10,11 @@ constexpr int count_of(const HelpScreen (&)[N]) { return N; }
 
 }  // namespace
 
+namespace {
+
 // main help menu, entry "General Information"
-static const HelpScreen GENERAL_HELP_SCREENS[] = {
+// clang-format off
+const HelpScreen GENERAL_HELP_SCREENS[] = {
     {nullptr, {
         "Welcome to the world of 'The Vantrelium Stock Exchange'.  'The",
         "Vantrelium Stock Exchange' is not really a game.  Instead, it",
@@ -48,13 +51,13 @@ static const HelpScreen GENERAL_HELP_SCREENS[] = {
         "",
     }},
 };
-static const HelpPage GENERAL_HELP = {
+const HelpPage GENERAL_HELP = {
     "General Help...", HELP_KEEPS_TITLE,
     GENERAL_HELP_SCREENS, count_of(GENERAL_HELP_SCREENS),
 };
 
 // main help menu, entry "Brokers Report"
-static const HelpScreen BROKERS_REPORTS_SCREENS[] = {
+const HelpScreen BROKERS_REPORTS_SCREENS[] = {
     {nullptr, {
         "The broker command is used to get a prediction of stock trends for",
         "the current day.  There is only a one in three chance that any",
@@ -77,13 +80,13 @@ static const HelpScreen BROKERS_REPORTS_SCREENS[] = {
         "",
     }},
 };
-static const HelpPage BROKERS_REPORTS = {
+const HelpPage BROKERS_REPORTS = {
     "Brokers Reports...", HELP_KEEPS_TITLE,
     BROKERS_REPORTS_SCREENS, count_of(BROKERS_REPORTS_SCREENS),
 };
 
 // main help menu, entry "Company Profile"
-static const HelpScreen COMPANY_PROFILE_SCREENS[] = {
+const HelpScreen COMPANY_PROFILE_SCREENS[] = {
     {nullptr, {
         "This command will show the profile of the company you specify.  The",
         "company you want to examine is specified via a menu selection.  The",
@@ -148,13 +151,13 @@ static const HelpScreen COMPANY_PROFILE_SCREENS[] = {
         "",
     }},
 };
-static const HelpPage COMPANY_PROFILE = {
+const HelpPage COMPANY_PROFILE = {
     "Company Profile...", HELP_KEEPS_TITLE,
     COMPANY_PROFILE_SCREENS, count_of(COMPANY_PROFILE_SCREENS),
 };
 
 // main help menu, entry "Trade Stocks"
-static const HelpScreen TRADE_STOCKS_SCREENS[] = {
+const HelpScreen TRADE_STOCKS_SCREENS[] = {
     {nullptr, {
         "The trade stocks command is used to enter the trading menu.  You",
         "will have access to the commands used for various ways of buying",
@@ -163,13 +166,13 @@ static const HelpScreen TRADE_STOCKS_SCREENS[] = {
         "Note that you may only trade stocks once per day.",
     }},
 };
-static const HelpPage TRADE_STOCKS = {
+const HelpPage TRADE_STOCKS = {
     "Trade Stocks...", HELP_KEEPS_TITLE,
     TRADE_STOCKS_SCREENS, count_of(TRADE_STOCKS_SCREENS),
 };
 
 // main help menu, entry "Page SysOp"
-static const HelpScreen PAGE_SYSOP_SCREENS[] = {
+const HelpScreen PAGE_SYSOP_SCREENS[] = {
     {nullptr, {
         "The page sysop command will allow you to attempt to page the",
         "BBS SysOp.  This command will only work during the sysop hours.",
@@ -178,13 +181,13 @@ static const HelpScreen PAGE_SYSOP_SCREENS[] = {
         "",
     }},
 };
-static const HelpPage PAGE_SYSOP = {
+const HelpPage PAGE_SYSOP = {
     "Page SysOp...", HELP_KEEPS_TITLE,
     PAGE_SYSOP_SCREENS, count_of(PAGE_SYSOP_SCREENS),
 };
 
 // main help menu, entry "Change Graphics"
-static const HelpScreen CHANGE_GRAPHICS_SCREENS[] = {
+const HelpScreen CHANGE_GRAPHICS_SCREENS[] = {
     {nullptr, {
         "The change graphics command will allow you to switch between",
         "the three graphics modes.  In no graphics mode, all characters",
@@ -193,13 +196,13 @@ static const HelpScreen CHANGE_GRAPHICS_SCREENS[] = {
         "mode the IBM extended character set is used as well as ANSI color.",
     }},
 };
-static const HelpPage CHANGE_GRAPHICS = {
+const HelpPage CHANGE_GRAPHICS = {
     "Change Graphics...", HELP_KEEPS_TITLE,
     CHANGE_GRAPHICS_SCREENS, count_of(CHANGE_GRAPHICS_SCREENS),
 };
 
 // trading help menu, entry "General Trading"
-static const HelpScreen TRADING_STOCKS_SCREENS[] = {
+const HelpScreen TRADING_STOCKS_SCREENS[] = {
     {nullptr, {
         "The trade stocks menu provides you with a variety of commands to",
         "buy and sell stocks.  You will only be allowed to trade stocks",
@@ -284,13 +287,13 @@ static const HelpScreen TRADING_STOCKS_SCREENS[] = {
         "fees of any type in the game.",
     }},
 };
-static const HelpPage TRADING_STOCKS = {
+const HelpPage TRADING_STOCKS = {
     "Trading Stocks...", HELP_REDRAWS_TOP,
     TRADING_STOCKS_SCREENS, count_of(TRADING_STOCKS_SCREENS),
 };
 
 // trading help menu, entry "Buy Stocks"
-static const HelpScreen BUY_STOCKS_SCREENS[] = {
+const HelpScreen BUY_STOCKS_SCREENS[] = {
     {nullptr, {
         "The buy command is the normal way to purchase stock.  You may",
         "use this command to purchase any of the stock types.  After you",
@@ -299,13 +302,13 @@ static const HelpScreen BUY_STOCKS_SCREENS[] = {
         "",
     }},
 };
-static const HelpPage BUY_STOCKS = {
+const HelpPage BUY_STOCKS = {
     "Buy Stocks...", HELP_REDRAWS_TOP,
     BUY_STOCKS_SCREENS, count_of(BUY_STOCKS_SCREENS),
 };
 
 // trading help menu, entry "Sell Stocks"
-static const HelpScreen SELL_STOCKS_SCREENS[] = {
+const HelpScreen SELL_STOCKS_SCREENS[] = {
     {nullptr, {
         "This command is the standard way of selling all of the stock types",
         "used in the game.  After selecting this command you will select",
@@ -314,13 +317,13 @@ static const HelpScreen SELL_STOCKS_SCREENS[] = {
         "",
     }},
 };
-static const HelpPage SELL_STOCKS = {
+const HelpPage SELL_STOCKS = {
     "Sell Stocks...", HELP_REDRAWS_TOP,
     SELL_STOCKS_SCREENS, count_of(SELL_STOCKS_SCREENS),
 };
 
 // trading help menu, entry "Buy Short"
-static const HelpScreen BUY_BACK_SHORT_STOCKS_SCREENS[] = {
+const HelpScreen BUY_BACK_SHORT_STOCKS_SCREENS[] = {
     {nullptr, {
         "This command is used to buy back shares that you have previously",
         "'sold short'.  As soon as you select this option, the holdings",
@@ -329,13 +332,13 @@ static const HelpScreen BUY_BACK_SHORT_STOCKS_SCREENS[] = {
         "select which companies shares you wish to buy back.",
     }},
 };
-static const HelpPage BUY_BACK_SHORT_STOCKS = {
+const HelpPage BUY_BACK_SHORT_STOCKS = {
     "Buy Back Short Stocks...", HELP_REDRAWS_TOP,
     BUY_BACK_SHORT_STOCKS_SCREENS, count_of(BUY_BACK_SHORT_STOCKS_SCREENS),
 };
 
 // trading help menu, entry "Sell Short"
-static const HelpScreen SELL_STOCKS_SHORT_SCREENS[] = {
+const HelpScreen SELL_STOCKS_SHORT_SCREENS[] = {
     {nullptr, {
         "'Selling short' is a way to make money in a bad, or bear, market.",
         "In essance what you are doing is telling a broker that you want",
@@ -358,13 +361,13 @@ static const HelpScreen SELL_STOCKS_SHORT_SCREENS[] = {
         "a time.  All shares must be bought back prior to another short sale.",
     }},
 };
-static const HelpPage SELL_STOCKS_SHORT = {
+const HelpPage SELL_STOCKS_SHORT = {
     "Sell Stocks Short...", HELP_REDRAWS_TOP,
     SELL_STOCKS_SHORT_SCREENS, count_of(SELL_STOCKS_SHORT_SCREENS),
 };
 
 // trading help menu, entry "Option Stocks"
-static const HelpScreen OPTION_STOCKS_SCREENS[] = {
+const HelpScreen OPTION_STOCKS_SCREENS[] = {
     {nullptr, {
         "The option stocks command allows you to purchase stock using your",
         "options in that company.  This means that you will pay the convert",
@@ -373,10 +376,13 @@ static const HelpScreen OPTION_STOCKS_SCREENS[] = {
         "purchased using this method.",
     }},
 };
-static const HelpPage OPTION_STOCKS = {
+const HelpPage OPTION_STOCKS = {
     "Option Stocks...", HELP_REDRAWS_TOP,
     OPTION_STOCKS_SCREENS, count_of(OPTION_STOCKS_SCREENS),
 };
+// clang-format on
+
+}   // namespace
 
 const HelpPage *const main_help_pages[6] = {
     &GENERAL_HELP,

@@ -13,14 +13,16 @@
 #include "market/terminal/caller_line.h"
 #include "market/terminal/terminal.h"
 
+namespace {
+
 // Long enough for every message the game logs with its longest arguments (a 79-character
 // file name); a longer one is cut here rather than written past the buffer.
-static const int LOG_MESSAGE_SIZE = 1024;
-static const int SHOWN_LIMIT      = 79;    // the prompt line holds 79 characters
+const int LOG_MESSAGE_SIZE = 1024;
+const int SHOWN_LIMIT = 79;   // the prompt line holds 79 characters
 
 // Entry head "today   name\n", then the message as it is (no line end added). The door log
 // gets the same message as one line of its own, also when market.err cannot be opened.
-static void error_log_append(const char *message) {
+void error_log_append(const char *message) {
     door_log("market.err: %s", message);
     FileHandle file;
     file_init(&file, "market.err");
@@ -31,6 +33,8 @@ static void error_log_append(const char *message) {
     std::fputs(message, file.stream);
     file_close(&file);
 }
+
+}   // namespace
 
 int report_error(int show, const char *format, ...) {
     char message[LOG_MESSAGE_SIZE];

@@ -6,8 +6,12 @@
 #include "common/file_access.h"
 #include "market/session/text_lines.h"
 
-static const int CONFIG_LINE_LIMIT = 79;   // characters per line; a longer line is split
-static const int SYSOP_NAME_WIDTH  = 31;
+namespace {
+
+const int CONFIG_LINE_LIMIT = 79;   // characters per line; a longer line is split
+const int SYSOP_NAME_WIDTH = 31;
+
+}   // namespace
 
 Config  config = {"BBS", "market.doc", "market.bul", "SYSOP", ""};   // the defaults until market.cfg is read
 
@@ -19,8 +23,10 @@ void set_default_config() {
     std::strcpy(config.sysop_name, "SYSOP");
 }
 
+namespace {
+
 // The value is the line up to its first CR or LF, at most `width` characters.
-static void config_take_value(char *setting, const char *line, int width) {
+void config_take_value(char *setting, const char *line, int width) {
     int n = 0;
     while (n < width && line[n] != '\0' && line[n] != '\r' && line[n] != '\n') {
         setting[n] = line[n];
@@ -28,6 +34,8 @@ static void config_take_value(char *setting, const char *line, int width) {
     }
     setting[n] = '\0';
 }
+
+}   // namespace
 
 int read_config_data() {
     FileHandle file;

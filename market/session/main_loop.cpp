@@ -26,11 +26,15 @@
 #include "market/terminal/terminal.h"
 #include "market/trading/trading.h"
 
-static const int MENU_COLUMN    = 30;
-static const int MENU_FIRST_ROW = 15;
-static const int MENU_LAST_ITEM = 6;
-static const int KEY_CTRL_E     = 5;
-static const int PASSWORD_TRIES = 3;
+namespace {
+
+const int MENU_COLUMN = 30;
+const int MENU_FIRST_ROW = 15;
+const int MENU_LAST_ITEM = 6;
+const int KEY_CTRL_E = 5;
+const int PASSWORD_TRIES = 3;
+
+}   // namespace
 
 enum MainItem {
     ITEM_BROKER   = 0,
@@ -42,7 +46,9 @@ enum MainItem {
     ITEM_EXIT     = 6,
 };
 
-static void draw_main_screen() {
+namespace {
+
+void draw_main_screen() {
     clear_screen();
     show_market_table();
     show_main_menu();
@@ -52,7 +58,7 @@ static void draw_main_screen() {
 
 // Reads the editor password like input_line, but echoes one asterisk per character typed.
 // A session event replaces the line by its marker.
-static void input_password(char *buffer) {
+void input_password(char *buffer) {
     int n = 0;
     int room = cursor_track_echo_room();   // as input_line: never past the last column
     int echoed = 0;
@@ -89,6 +95,8 @@ static void input_password(char *buffer) {
     }
 }
 
+}   // namespace
+
 // The password question behind Ctrl-E. The typed password is never shown or logged.
 void ask_editor_password() {
     set_cursor(0, 23);
@@ -124,7 +132,9 @@ void ask_editor_password() {
     show_cash_line();
 }
 
-static void run_main_item(int item) {
+namespace {
+
+void run_main_item(int item) {
     switch (item) {
     case ITEM_BROKER:
         if (broker_report() != 0)
@@ -175,14 +185,14 @@ static void run_main_item(int item) {
     }
 }
 
-[[noreturn]] static void event_exit(const char *message) {
+[[noreturn]] void event_exit(const char *message) {
     set_cursor(0, 23);
     put_text("%s", message);
     sleep_seconds(3);
     end_session(SESSION_PLAYED);
 }
 
-[[noreturn]] static void main_command_loop() {
+[[noreturn]] void main_command_loop() {
     int item = 0;
     for (;;) {
         mark_menu_item(1, MENU_COLUMN, MENU_FIRST_ROW + item);
@@ -252,6 +262,8 @@ static void run_main_item(int item) {
         }
     }
 }
+
+}   // namespace
 
 int market_main(int argc, char **argv) {
     // Past a file-size limit a write fails and is reported; the signal would end the door in

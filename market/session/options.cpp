@@ -27,15 +27,18 @@ struct OptionEntry {
     int         takes_value;
 };
 
-static const OptionEntry OPTION_TABLE[] = {
+namespace {
+
+const OptionEntry OPTION_TABLE[] = {
     {"help", OPT_HELP, 0},       {"version", OPT_VERSION, 0}, {"game-dir", OPT_GAME_DIR, 1},
     {"charset", OPT_CHARSET, 1}, {"alias", OPT_ALIAS, 0},     {"idle", OPT_IDLE, 1},
     {"log", OPT_LOG, 1},
 };
-static const int OPTION_COUNT = (int)(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
+const int OPTION_COUNT = (int)(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 
-__attribute__((format(printf, 2, 3)))
-static int options_refuse(MarketOptions *options, const char *format, ...) {
+int options_refuse(MarketOptions *options, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+int options_refuse(MarketOptions *options, const char *format, ...) {
     va_list args;
     va_start(args, format);
     std::vsnprintf(options->error, sizeof options->error, format, args);
@@ -45,7 +48,7 @@ static int options_refuse(MarketOptions *options, const char *format, ...) {
 
 // The option whose name is `name` (length bytes), or whose name only it begins; nullptr
 // when none or more than one begin with it.
-static const OptionEntry *options_find(const char *name, size_t length) {
+const OptionEntry *options_find(const char *name, size_t length) {
     const OptionEntry *found = nullptr;
     int matches = 0;
     for (int i = 0; i < OPTION_COUNT; i++) {
@@ -60,11 +63,11 @@ static const OptionEntry *options_find(const char *name, size_t length) {
 }
 
 // 1 when the argument is an option: "--x", or "-x" where x is not a digit ("-1" is a handle).
-static int options_is_option(const char *arg) {
+int options_is_option(const char *arg) {
     return arg[0] == '-' && arg[1] != '\0' && !(arg[1] >= '0' && arg[1] <= '9');
 }
 
-static int options_set(MarketOptions *options, const OptionEntry *entry, const char *value) {
+int options_set(MarketOptions *options, const OptionEntry *entry, const char *value) {
     switch (entry->id) {
     case OPT_HELP:     options->help = 1; break;
     case OPT_VERSION:  options->version = 1; break;
@@ -105,6 +108,8 @@ static int options_set(MarketOptions *options, const OptionEntry *entry, const c
     }
     return OPTIONS_OK;
 }
+
+}   // namespace
 
 int parse_market_options(int argc, char **argv, MarketOptions *options) {
     std::memset(options, 0, sizeof *options);
@@ -176,7 +181,9 @@ void print_market_version(FILE *out) {
     std::fprintf(out, "market (The Vantrelium Stock Exchange) %s\n", VTX_VERSION);
 }
 
-static const char *charset_name(int charset) {
+namespace {
+
+const char *charset_name(int charset) {
     switch (charset) {
     case MARKET_CHARSET_CP437: return "cp437 (--charset)";
     case MARKET_CHARSET_UTF8:  return "utf8 (--charset)";
@@ -184,6 +191,8 @@ static const char *charset_name(int charset) {
     default:                   return "default (code page 437, or UTF-8 at a UTF-8 console)";
     }
 }
+
+}   // namespace
 
 int market_command_line(int argc, char **argv, char *args[MARKET_POSITIONAL_MAX + 1]) {
     MarketOptions *o = &market_options;

@@ -15,8 +15,12 @@
 #include "market/terminal/terminal.h"
 #include "market/trading/shared_data.h"
 
-static const int32_t NEW_PLAYER_CASH = 2000;
-static const int32_t GIFT_SHARES     = 10;
+namespace {
+
+const int32_t NEW_PLAYER_CASH = 2000;
+const int32_t GIFT_SHARES = 10;
+
+}   // namespace
 
 int player_wiped_out(const Player *record) {
     int64_t margin = 0;
@@ -27,9 +31,13 @@ int player_wiped_out(const Player *record) {
     return (int64_t)record->net_worth + margin <= 99;
 }
 
-static void give_back(int32_t *available, int64_t units) {
+namespace {
+
+void give_back(int32_t *available, int64_t units) {
     *available = saturate_int32((int64_t)*available + units);
 }
+
+}   // namespace
 
 void return_holdings(const Player *record) {
     for (int k = 0; k < COMPANY_COUNT; k++) {
@@ -42,8 +50,10 @@ void return_holdings(const Player *record) {
     }
 }
 
+namespace {
+
 // The opening gift of one company: its shares while the market can spare them, else cash.
-static void opening_gift(Player *record, int company, int32_t cash_instead) {
+void opening_gift(Player *record, int company, int32_t cash_instead) {
     Company *c = &market.companies[company];
     if (c->available[COMMON] > GIFT_SHARES) {
         c->available[COMMON] -= GIFT_SHARES;
@@ -52,6 +62,8 @@ static void opening_gift(Player *record, int company, int32_t cash_instead) {
         record->cash += cash_instead;
     }
 }
+
+}   // namespace
 
 void new_portfolio(Player *record) {
     std::memset(record->name, 0, sizeof record->name);
@@ -78,9 +90,11 @@ void new_portfolio(Player *record) {
     opening_gift(record, 7, 250);
 }
 
+namespace {
+
 // Upper-cases a stored name in place; a damaged name without its terminator is taken as
 // 31 characters and its last byte is left as it is.
-static void name_upper_case(char *name) {
+void name_upper_case(char *name) {
     for (int i = 0; i < NAME_SIZE - 1 && name[i] != '\0'; i++)
         name[i] = (char)std::toupper((unsigned char)name[i]);
 }
@@ -89,7 +103,7 @@ static void name_upper_case(char *name) {
 // file could not be read to its end. Leaves player_position at the record found, or at the
 // end of the last whole record (untouched on -1). Only the name field of the other records
 // is looked at.
-static int lookup_scan(int fd, Player *found) {
+int lookup_scan(int fd, Player *found) {
     static PlayerScan scan;
     NameKey key;
     name_key_make(&key, caller_name);
@@ -110,6 +124,8 @@ static int lookup_scan(int fd, Player *found) {
     name_upper_case(found->name);
     return 1;
 }
+
+}   // namespace
 
 int find_or_create_player() {
     FileHandle file;

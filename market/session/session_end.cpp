@@ -16,7 +16,9 @@
 #include "market/terminal/terminal.h"
 #include "market/trading/shared_data.h"
 
-static void show_scoring_summary(int32_t start, int32_t current) {
+namespace {
+
+void show_scoring_summary(int32_t start, int32_t current) {
     show_title_banner();
     put_text("%s", screen_mode() == 2 ? ESC "[1;37;40m" : ESC "[1m");
     put_text("                              SCORING SUMMARY\r\n\r\n");
@@ -28,7 +30,7 @@ static void show_scoring_summary(int32_t start, int32_t current) {
     put_text("        Your current net worth is %ld.\r\n", (long)current);
 }
 
-static void last_prompt() {
+void last_prompt() {
     char answer[LINE_BUFFER_SIZE];
     put_text("\r\n");
     put_text("%s", screen_mode() != 0 ? ESC "[1;37;40m" : ESC "[1m");
@@ -38,7 +40,7 @@ static void last_prompt() {
 
 // Status 0: the session counts. Everything that makes it permanent happens here, before the
 // caller is shown anything that waits for a key.
-static void finish_played_session() {
+void finish_played_session() {
     book_session(&player, today, session_start, time_of_day());
     int32_t start = 0;
     int32_t current = 0;
@@ -51,6 +53,8 @@ static void finish_played_session() {
         write_top_ten_bulletin();
     last_prompt();
 }
+
+}   // namespace
 
 void end_session(int status) {
     static int ending = 0;

@@ -7,7 +7,11 @@
 #include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
 
-static const char *end_how;   // set by end_session_because
+namespace {
+
+const char *end_how;   // set by end_session_because
+
+}   // namespace
 
 void end_session_because(int status, const char *how) {
     end_how = how;

@@ -50,11 +50,15 @@ int parse_node_number(const char *text) {
     return (int)value;
 }
 
-static void copy_caller_name() {
+namespace {
+
+void copy_caller_name() {
     std::memset(caller_name, 0, sizeof caller_name);
     const char *name = market_player_name();   // the real name, or the alias with --alias
     std::memcpy(caller_name, name, strnlen(name, NAME_SIZE - 1));
 }
+
+}   // namespace
 
 void door_start_session(int argc, char **argv) {
     if (argc <= 1) {
@@ -74,9 +78,11 @@ void door_start_session(int argc, char **argv) {
     data_lock_give_up_when(caller_hung_up);
 }
 
+namespace {
+
 // The market cannot be had, and the caller is sent away: Error [41], unless the lock file or
 // the journal stood in the way, which is then logged by its name and the reason.
-[[noreturn]] static void refuse_unreadable_market(const char *why) {
+[[noreturn]] void refuse_unreadable_market(const char *why) {
     static char because[128];
     DataFault fault = data_fault_last();
     if (log_data_fault()) {
@@ -93,7 +99,7 @@ void door_start_session(int argc, char **argv) {
 // without the lock chooses the way: a market that looks moved today (or unreadable) is read
 // again with the lock held shared, and only if it really is today's is it taken as it is.
 // Returns 1 when taken.
-static int take_current_market() {
+int take_current_market() {
     static unsigned char bytes[MARKET_FILE_SIZE];
     set_default_market();
     int look = market_store_read(bytes, &market);
@@ -116,6 +122,8 @@ static int take_current_market() {
     }
     return rc == MARKET_STORE_OK && std::strncmp(market.last_update, today, DATE_SIZE) == 0;
 }
+
+}   // namespace
 
 // The market: the built-in companies, market.dat over them, and the day's update when the
 // market's date is not today. The update runs as the once-a-day step that only one copy at a
@@ -149,9 +157,11 @@ void load_market() {
     shared_data_start();
 }
 
+namespace {
+
 // "Sorry," and the three lines of why, then the prompt of wait_for_enter; whatever ends it
 // ends the refused session: a caller who hangs up here has not played.
-[[noreturn]] static void refuse_caller(const char *const why[3], const char *how) {
+[[noreturn]] void refuse_caller(const char *const why[3], const char *how) {
     put_text("        Sorry,\r\n");
     put_text("\r\n");
     for (int i = 0; i < 3; i++)
@@ -163,7 +173,7 @@ void load_market() {
     end_session_because(SESSION_REFUSED, how);
 }
 
-static void refuse_traded_today() {
+void refuse_traded_today() {
     static const char *const why[3] = {"You have already traded stocks today.",
                                        "You may only do this once per day.",
                                        "Try again tomorrow."};
@@ -176,7 +186,7 @@ static void refuse_traded_today() {
 // console claims too: the sysop there under a caller's name plays on that caller's record.
 // A session that cannot hold market.use cannot tell whether its name plays elsewhere, and the
 // sysop's tool could not see it: it does not play.
-static void claim_player_name() {
+void claim_player_name() {
     long holder = 0;
     int rc = session_presence_claim(caller_name, &holder);
     if (rc == PRESENCE_NAME_TAKEN) {
@@ -197,7 +207,7 @@ static void claim_player_name() {
 
 // The time controls of a remote caller. The routines show their own refusal lines; the pause
 // lets the caller read them before the goodbye clears the screen.
-static void apply_time_controls() {
+void apply_time_controls() {
     int rc = time_controls("market.tim");
     if (rc == TIME_CONTROLS_DAMAGED)
         end_session_because(SESSION_REFUSED, "refused: market.tim damaged");   // shown, paused
@@ -212,12 +222,14 @@ static void apply_time_controls() {
 }
 
 // 1 when the name holds nothing but blanks.
-static int blank_name(const char *name) {
+int blank_name(const char *name) {
     for (; *name != '\0'; name++)
         if (*name != ' ' && *name != '\t')
             return 0;
     return 1;
 }
+
+}   // namespace
 
 void grant_editor_access() {
     char name[NAME_SIZE];

@@ -12,8 +12,12 @@
 
 int32_t caller_class = -1;
 
+namespace {
+
 // The record read by time_controls, consulted by daily_controls in the same start-up.
-static TimeControls controls;
+TimeControls controls;
+
+}   // namespace
 
 int time_controls(const char *file_name) {
     caller_class = -1;

@@ -42,7 +42,9 @@ int top_ten_rank(int fd, TopTen *table) {
     return result == SCAN_END ? 0 : -1;
 }
 
-static void bulletin_write(FILE *out, int players_fd, const TopTen *table) {
+namespace {
+
+void bulletin_write(FILE *out, int players_fd, const TopTen *table) {
     std::fputs("\n", out);
     std::fputs("\n", out);
     std::fputs("         T H E   Z O D O D I V U Z A   S T O C K   E X C H A N G E\n", out);
@@ -73,6 +75,8 @@ static void bulletin_write(FILE *out, int players_fd, const TopTen *table) {
         std::fputs("\n", out);
     }
 }
+
+}   // namespace
 
 int write_top_ten_bulletin() {
     TopTen table;

@@ -34,17 +34,19 @@ int drift(int value, int low, int mid_low, int mid_high, int high) {
     return (int)v;
 }
 
-static bool offered(const Company *c, int kind) {
+namespace {
+
+bool offered(const Company *c, int kind) {
     return c->total[kind] != 0;
 }
 
-static void shift_history(Company *c) {
+void shift_history(Company *c) {
     for (int k = 0; k < KIND_COUNT; k++)
         for (int d = PRICE_DAYS - 1; d >= 1; d--)
             c->price[k][d] = c->price[k][d - 1];
 }
 
-static void step_prices(Company *c, int general_trend) {
+void step_prices(Company *c, int general_trend) {
     for (int k = 0; k < KIND_COUNT; k++) {
         if (!offered(c, k))
             continue;
@@ -56,7 +58,7 @@ static void step_prices(Company *c, int general_trend) {
 // Options are worth at most half a common share, but never less than what converting one
 // into a share gains (the floor is applied last and wins); preferred shares are worth at least
 // a common share and a bond at least five.
-static void tie_to_common(Company *c) {
+void tie_to_common(Company *c) {
     if (!offered(c, COMMON))
         return;
     int64_t common = c->price[COMMON][0];
@@ -74,7 +76,7 @@ static void tie_to_common(Company *c) {
         c->price[BONDS][0] = saturate_int16(5 * common);
 }
 
-static void clear_flags(Company *c) {
+void clear_flags(Company *c) {
     for (int k = 0; k < KIND_COUNT; k++)
         c->crash_flag[k] = 0;
     c->split_flag = 0;
@@ -82,7 +84,7 @@ static void clear_flags(Company *c) {
 
 // A split doubles every issue and halves today's prices, an odd price rounding up; the older
 // history keeps its pre-split values.
-static void split_if_due(Company *c) {
+void split_if_due(Company *c) {
     if (!offered(c, COMMON) || c->price[COMMON][0] < c->split_price)
         return;
     c->split_flag = 1;
@@ -95,7 +97,7 @@ static void split_if_due(Company *c) {
 
 // A crashed option, preferred or bond issue is taken back whole and restarts at its initial
 // price with a flat history.
-static void crash_if_worthless(Company *c, int kind) {
+void crash_if_worthless(Company *c, int kind) {
     if (!offered(c, kind) || c->price[kind][0] > 0)
         return;
     c->crash_flag[kind] = 1;
@@ -107,7 +109,7 @@ static void crash_if_worthless(Company *c, int kind) {
 
 // A company whose common stock is worthless is rebuilt from its built-in values, and every
 // security it then offers counts as crashed.
-static void rebirth_if_worthless(int index) {
+void rebirth_if_worthless(int index) {
     Company *c = &market.companies[index];
     if (!offered(c, COMMON) || c->price[COMMON][0] > 0)
         return;
@@ -117,7 +119,7 @@ static void rebirth_if_worthless(int index) {
             c->crash_flag[k] = 1;
 }
 
-static void move_company(int index) {
+void move_company(int index) {
     Company *c = &market.companies[index];
     shift_history(c);
     step_prices(c, market.general_trend);
@@ -130,11 +132,13 @@ static void move_company(int index) {
     crash_if_worthless(c, BONDS);
 }
 
-static void drift_trends(Company *c) {
+void drift_trends(Company *c) {
     for (int k = 0; k < KIND_COUNT; k++)
         if (offered(c, k))
             c->trend[k] = (int16_t)drift(c->trend[k], 0, 3, 4, 7);
 }
+
+}   // namespace
 
 int update_market_on(const char *date, bool move_prices) {
     for (int i = 0; i < COMPANY_COUNT; i++) {

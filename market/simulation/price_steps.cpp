@@ -3,10 +3,13 @@
 
 #include "common/records.h"
 
+namespace {
+
 // Whole dollars added to a security's price in one daily update, by
 // [company type][kind][general trend][security trend]. Rows run from a bear market (general
 // trend 0) to a bull market (9); within a row the step grows with the security's own trend.
-static const int32_t PRICE_STEP[3][KIND_COUNT][10][8] = {
+// clang-format off
+const int32_t PRICE_STEP[3][KIND_COUNT][10][8] = {
     {   // speculative
         {   // options
             {  -8,   -5,   -4,   -4,   -3,   -3,   -2,   -1},   // general trend 0
@@ -158,6 +161,9 @@ static const int32_t PRICE_STEP[3][KIND_COUNT][10][8] = {
         },
     },
 };
+// clang-format on
+
+}   // namespace
 
 int32_t price_step(int company_type, int kind, int general_trend, int trend) {
     if (company_type < 0 || company_type > 2 || general_trend < 0 || general_trend > 9)

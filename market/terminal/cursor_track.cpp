@@ -20,9 +20,11 @@ struct CursorTrack {
     int count;            // parameters begun in the sequence
 };
 
-static CursorTrack track;
+namespace {
 
-static CursorTrack *current() {
+CursorTrack track;
+
+CursorTrack *current() {
     if (track.session != od_session_serial()) {
         track = CursorTrack();
         track.session = od_session_serial();
@@ -30,26 +32,30 @@ static CursorTrack *current() {
     return &track;
 }
 
-static int clamp(int value, int low, int high) {
+int clamp(int value, int low, int high) {
     return value < low ? low : value > high ? high : value;
 }
 
-static void track_set(CursorTrack *t, int column, int row) {
+void track_set(CursorTrack *t, int column, int row) {
     t->known = 1;
     t->column = clamp(column, 0, TRACK_COLUMNS - 1);
     t->row = clamp(row, 0, TRACK_LAST_ROW);
 }
 
+}   // namespace
+
 void cursor_track_set(int column, int row) { track_set(current(), column, row); }
 
 void cursor_track_lose() { current()->known = 0; }
 
+namespace {
+
 // The n-th parameter of the sequence, or fallback when it is missing or 0.
-static int parameter(const CursorTrack *t, int n, int fallback) {
+int parameter(const CursorTrack *t, int n, int fallback) {
     return n < t->count && t->parameters[n] > 0 ? t->parameters[n] : fallback;
 }
 
-static void sequence_end(CursorTrack *t, char final) {
+void sequence_end(CursorTrack *t, char final) {
     t->state = TRACK_TEXT;
     if (t->column == TRACK_COLUMNS && final != 'H' && final != 'f' && final != 'm' &&
         final != 'K' && final != 'J')
@@ -70,7 +76,7 @@ static void sequence_end(CursorTrack *t, char final) {
     }
 }
 
-static void text_byte(CursorTrack *t, unsigned char c) {
+void text_byte(CursorTrack *t, unsigned char c) {
     switch (c) {
     case 0: case 7:
         return;
@@ -102,6 +108,8 @@ static void text_byte(CursorTrack *t, unsigned char c) {
     }
     t->column++;
 }
+
+}   // namespace
 
 void cursor_track_feed(const char *bytes, size_t length) {
     // Worked on in a copy: stores through a pointer to the static record would have to be

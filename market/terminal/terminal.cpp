@@ -16,12 +16,14 @@
 
 char line_buffer[LINE_BUFFER_SIZE];
 
+namespace {
+
 // The one-key buffer of key_waiting: 0 when empty. A key parked in an earlier door session
 // (an earlier test) is not this session's key.
-static unsigned char pending_key;
-static unsigned pending_session;
+unsigned char pending_key;
+unsigned pending_session;
 
-static unsigned char *pending() {
+unsigned char *pending() {
     if (pending_session != od_session_serial()) {
         pending_session = od_session_serial();
         pending_key = 0;
@@ -31,9 +33,9 @@ static unsigned char *pending() {
 
 // Key bytes 128-255 read as a signed byte, so that the event bytes 255..252 are -1..-4
 // whatever the signedness of char.
-static int ending_event;   // see last_ending_event
+int ending_event;   // see last_ending_event
 
-static int signed_key(int byte) {
+int signed_key(int byte) {
     byte &= 0xff;
     int key = byte >= 128 ? byte - 256 : byte;
     if (key == KEY_NO_CARRIER || key == KEY_NOT_ACTIVE || key == KEY_TIMEOUT)
@@ -41,11 +43,15 @@ static int signed_key(int byte) {
     return key;
 }
 
+}   // namespace
+
 int last_ending_event() {
     return ending_event;
 }
 
-static int carrier_gone() {
+namespace {
+
+int carrier_gone() {
     int gone = !od_control.carrier_check_off && !od_carrier();
     if (gone)
         ending_event = KEY_NO_CARRIER;
@@ -55,10 +61,12 @@ static int carrier_gone() {
 // --- output
 
 // Everything the layer sends goes through here, so the cursor is followed.
-static void send_text(const char *text) {
+void send_text(const char *text) {
     od_disp_emu(text, 1);
     cursor_track_feed(text, strlen(text));
 }
+
+}   // namespace
 
 int put_text(const char *format, ...) {
     char local[1024];
@@ -193,8 +201,10 @@ void put_back_event(int key) {
         *pending() = (unsigned char)(key & 0xff);
 }
 
+namespace {
+
 // The marker string of an event key value, or nullptr for a typed key.
-static const char *event_marker(int key) {
+const char *event_marker(int key) {
     switch (key) {
     case KEY_NO_CARRIER:   return MARK_NO_CARRIER;
     case KEY_NOT_ACTIVE:   return MARK_NOT_ACTIVE;
@@ -203,6 +213,8 @@ static const char *event_marker(int key) {
     default:               return nullptr;
     }
 }
+
+}   // namespace
 
 void input_line(char *buffer) {
     int length = 0;
@@ -260,9 +272,11 @@ void input_field(char *buffer) {
 
 // --- door start
 
+namespace {
+
 // The handle text as a descriptor number: decimal digits only (blanks around allowed), in
 // 0..INT_MAX; -1 for anything else, such as the 2^32-1 of an invalid handle printed unsigned.
-static int32_t parse_handle(const char *text) {
+int32_t parse_handle(const char *text) {
     const char *p = text;
     while (*p == ' ' || *p == '\t')
         p++;
@@ -277,6 +291,8 @@ static int32_t parse_handle(const char *text) {
         return -1;
     return (int32_t)value;
 }
+
+}   // namespace
 
 int door_start(int node, const char *directory, const char *handle) {
     od_control.node = (int16_t)node;

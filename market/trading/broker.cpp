@@ -14,10 +14,12 @@ constexpr int BROKER_TABLES = 5;
 constexpr int BROKER_TRENDS = 8;
 constexpr int LAST_MENU_ROW = 21;
 
+namespace {
+
 // One vocabulary per column, indexed by the trend (0 falling .. 7 rising). The last tells
 // the trend exactly, the third only its direction, the fourth only its strength; the first
 // two are scrambled and mislead.
-static const char *const PHRASES[BROKER_TABLES][BROKER_TRENDS] = {
+const char *const PHRASES[BROKER_TABLES][BROKER_TRENDS] = {
     {"heavily bought\r\n", "unchanged\r\n", "bought\r\n", "sold\r\n", "heavily sold\r\n",
      "traded heavily\r\n", "traded lightly\r\n", "lightly sold\r\n"},
     {"unchanged\r\n", "moderately bought\r\n", "bought\r\n", "traded heavily\r\n",
@@ -30,9 +32,13 @@ static const char *const PHRASES[BROKER_TABLES][BROKER_TRENDS] = {
      "unchanged\r\n", "lightly bought\r\n", "moderately bought\r\n", "heavily bought\r\n"},
 };
 
-static const char *const KIND_NAMES[KIND_COUNT] = {
+// clang-format off
+const char *const KIND_NAMES[KIND_COUNT] = {
     "Options", "Common shares", "Preferred shares", "Bonds",
 };
+// clang-format on
+
+}   // namespace
 
 const char *broker_phrase(int table, int trend) {
     if (table < 0) table = 0;
@@ -43,8 +49,10 @@ const char *broker_phrase(int table, int trend) {
     return PHRASES[table][trend];
 }
 
+namespace {
+
 // The table a draw of 0-127 picks, or -1 for "no information" (88 draws in 128).
-static int table_for_draw(int draw) {
+int table_for_draw(int draw) {
     if (draw < 3) return 0;
     if (draw < 6) return 1;
     if (draw < 18) return 2;
@@ -54,7 +62,7 @@ static int table_for_draw(int draw) {
 }
 
 // Writes the tip from row 17 on; returns the next free row.
-static int write_tip(const Company *company, int row) {
+int write_tip(const Company *company, int row) {
     const int table = table_for_draw(std::rand() & 127);
     if (table < 0) {
         clear_line();
@@ -73,6 +81,8 @@ static int write_tip(const Company *company, int row) {
     }
     return row;
 }
+
+}   // namespace
 
 int broker_report() {
     if (player.cash < BROKER_FEE) {

@@ -20,12 +20,14 @@ int margin_call_applies(const Company *company, const Holding *holding) {
     return company->price[COMMON][0] >= trigger;
 }
 
-static void add_to(int32_t *count, int64_t amount) {
+namespace {
+
+void add_to(int32_t *count, int64_t amount) {
     *count = saturate_int32((int64_t)*count + amount);
 }
 
 // Sells everything the player holds in one company at today's prices.
-static void sell_holdings(int index) {
+void sell_holdings(int index) {
     Company *company = &market.companies[index];
     Holding *holding = &player.holdings[index];
     int any = 0;
@@ -44,7 +46,7 @@ static void sell_holdings(int index) {
 
 // Closes the short position in one called company and adds its cost to the amount due,
 // selling other holdings while the cash does not cover what is due so far.
-static void settle_call(int index, int64_t *due) {
+void settle_call(int index, int64_t *due) {
     Company *company = &market.companies[index];
     Holding *holding = &player.holdings[index];
     const int64_t shares = holding->short_shares;
@@ -60,6 +62,8 @@ static void settle_call(int index, int64_t *due) {
 
     for (int i = 0; i < COMPANY_COUNT && player.cash < *due; i++) sell_holdings(i);
 }
+
+}   // namespace
 
 int margin_calls() {
     int called = 0;

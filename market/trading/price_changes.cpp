@@ -12,15 +12,17 @@
 #define WHITE        ESC "[0;37m"
 #define BRIGHT_WHITE ESC "[1;37m"
 
-// Blanks after each kind's cell, so the cells line up under the column heads.
-static const char *const CELL_ENDS[KIND_COUNT] = {"      ", "       ", "      ", "\r\n"};
+namespace {
 
-static void set_colour(const char *attribute) {
+// Blanks after each kind's cell, so the cells line up under the column heads.
+const char *const CELL_ENDS[KIND_COUNT] = {"      ", "       ", "      ", "\r\n"};
+
+void set_colour(const char *attribute) {
     if (player.graphics_mode == 2) put_text("%s", attribute);
 }
 
 // A crash of the kind wins over a split of the company, a split over a kind not offered.
-static void show_cell(const Company *company, const Holding *holding, int kind) {
+void show_cell(const Company *company, const Holding *holding, int kind) {
     if (holding->crash_count[kind] != 0) {
         set_colour(RED);
         put_text("CRASHED");
@@ -37,6 +39,8 @@ static void show_cell(const Company *company, const Holding *holding, int kind) 
     }
     put_text("%s", CELL_ENDS[kind]);
 }
+
+}   // namespace
 
 void show_price_changes() {
     show_title_banner();

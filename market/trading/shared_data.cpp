@@ -27,15 +27,19 @@
 
 Market market_base;
 
+namespace {
+
 // The date of the market whose events the caller's record has had: the record catches up
 // once when a save finds the stored market of a later day.
-static char record_market_date[DATE_SIZE];
+char record_market_date[DATE_SIZE];
 
 // Which market.plr the caller's record was found in (by device and inode): after a daily
 // rewrite by another copy the remembered position means nothing and the file is searched.
-static bool player_file_known = false;
-static dev_t player_file_device;
-static ino_t player_file_inode;
+bool player_file_known = false;
+dev_t player_file_device;
+ino_t player_file_inode;
+
+}   // namespace
 
 void shared_data_start() {
     market_base = market;
@@ -43,8 +47,10 @@ void shared_data_start() {
     record_market_date[DATE_SIZE - 1] = '\0';
 }
 
+namespace {
+
 // market.dat as stored, read with the lock held shared. True when read whole.
-static bool read_stored_market(Market *stored) {
+bool read_stored_market(Market *stored) {
     static unsigned char bytes[MARKET_FILE_SIZE];
     DataLock lock;
     data_lock_init(&lock);
@@ -56,7 +62,7 @@ static bool read_stored_market(Market *stored) {
 }
 
 // Notes which file the status is of; true when it is the one noted before.
-static bool remember_status(bool known, const struct stat &status) {
+bool remember_status(bool known, const struct stat &status) {
     player_file_known = known;
     if (!player_file_known)
         return false;
@@ -66,10 +72,12 @@ static bool remember_status(bool known, const struct stat &status) {
     return same;
 }
 
-static bool remember_file(int fd) {
+bool remember_file(int fd) {
     struct stat status;
     return remember_status(fd >= 0 && fstat(fd, &status) == 0, status);
 }
+
+}   // namespace
 
 void shared_data_note_market_read() {
     struct stat status;
@@ -93,7 +101,9 @@ void shared_data_note_player_file(int fd) {
     }
 }
 
-static bool same_day(const Market *a, const Market *b) {
+namespace {
+
+bool same_day(const Market *a, const Market *b) {
     return std::strncmp(a->last_update, b->last_update, DATE_SIZE) == 0;
 }
 
@@ -102,7 +112,7 @@ static bool same_day(const Market *a, const Market *b) {
 // moved the market to a later day the session goes on showing its own day's prices, and only
 // the counts are taken: the image's counts as the stored ones plus the unsaved amounts. With
 // `saved` the session's changes are in `stored` already, and nothing is left unsaved.
-static void adopt_stored(const Market *stored, bool saved) {
+void adopt_stored(const Market *stored, bool saved) {
     static Market merged;
     merged = *stored;
     if (!saved)
@@ -124,6 +134,8 @@ static void adopt_stored(const Market *stored, bool saved) {
     }
 }
 
+}   // namespace
+
 void shared_data_refresh() {
     if (!market_loaded)
         return;
@@ -135,7 +147,9 @@ void shared_data_refresh() {
 
 // --- the caller's record in market.plr
 
-static int names_match(const char *stored, const char *own) {
+namespace {
+
+int names_match(const char *stored, const char *own) {
     char a[NAME_SIZE];
     char b[NAME_SIZE];
     std::memcpy(a, stored, NAME_SIZE - 1);
@@ -147,7 +161,7 @@ static int names_match(const char *stored, const char *own) {
 
 // The record named like the caller anywhere in the file, or the end of the last whole record.
 // -1 when the file could not be read through (the record may lie in the part not read).
-static int64_t search_record(int fd) {
+int64_t search_record(int fd) {
     static PlayerScan scan;
     static Player record;
     if (lseek(fd, 0, SEEK_SET) != 0)
@@ -168,7 +182,7 @@ static int64_t search_record(int fd) {
 // Where the caller's record goes: the remembered place when the same file still holds the
 // caller's name there (or still ends there, for a new player), else wherever a search finds
 // it. -1 when that cannot be known.
-static int64_t locate_record(int fd) {
+int64_t locate_record(int fd) {
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return -1;
@@ -187,6 +201,8 @@ static int64_t locate_record(int fd) {
     return search_record(fd);
 }
 
+}   // namespace
+
 // --- one change of both files
 
 struct PlayerWrite {
@@ -196,9 +212,11 @@ struct PlayerWrite {
     unsigned char after[PLAYER_FILE_SIZE];
 };
 
+namespace {
+
 // Finds the caller's place and encodes the record for it. 0, or -1 when market.plr cannot
 // be opened or read.
-static int prepare_player_write(PlayerWrite *write) {
+int prepare_player_write(PlayerWrite *write) {
     int fd;
     do {
         fd = open("market.plr", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -234,12 +252,15 @@ static int prepare_player_write(PlayerWrite *write) {
     return rc;
 }
 
+}   // namespace
+
 enum { FAILED_MARKET = 1, FAILED_PLAYER = 2 };
+
+namespace {
 
 // The trade of shared_data_trade, checked against the stored counts (after the session's
 // own unsaved amounts) and applied to the image and the record. Returns the quantity.
-static int32_t apply_trade(int kind, int security, int company, int32_t quantity,
-                           const Market *stored) {
+int32_t apply_trade(int kind, int security, int company, int32_t quantity, const Market *stored) {
     static Market merged;
     merged = *stored;
     market_merge(&market_base, &market, &merged);
@@ -261,7 +282,7 @@ static int32_t apply_trade(int kind, int security, int company, int32_t quantity
 
 // The whole save under the exclusive lock. trade_kind < 0: no trade. Returns 0, or the
 // FAILED_* parts that could not be saved; on failure the image and the record are as before.
-static int save_locked(int trade_kind, int security, int company, int32_t *quantity) {
+int save_locked(int trade_kind, int security, int company, int32_t *quantity) {
     static unsigned char stored_bytes[MARKET_FILE_SIZE];
     static unsigned char after[MARKET_FILE_SIZE];
     static Market stored;
@@ -329,7 +350,7 @@ static int save_locked(int trade_kind, int security, int company, int32_t *quant
 
 // market.err: the file that stood in the way when it is market.lck or market.jnl (the data
 // files were never reached), else which of the data files were not saved.
-static void log_failure(int failed) {
+void log_failure(int failed) {
     if (log_data_fault())
         return;
     if (failed & FAILED_MARKET)
@@ -339,14 +360,14 @@ static void log_failure(int failed) {
 }
 
 // What was saved, for the door log.
-static const char *saved_parts() {
+const char *saved_parts() {
     return market_loaded && player_loaded ? "market.dat and market.plr"
            : market_loaded              ? "market.dat"
                                         : "market.plr";
 }
 
 // Why a save failed, for the door log.
-static void log_save_failed(const char *what, int taken) {
+void log_save_failed(const char *what, int taken) {
     DataFault fault = data_fault_last();
     if (taken == DATA_LOCK_TIMEOUT)
         door_log("save (%s): FAILED: %s", what,
@@ -358,7 +379,7 @@ static void log_save_failed(const char *what, int taken) {
         door_log("save (%s): FAILED", what);
 }
 
-static int save(int trade_kind, int security, int company, int32_t *quantity) {
+int save(int trade_kind, int security, int company, int32_t *quantity) {
     DataLock lock;
     data_lock_init(&lock);
     int failed;
@@ -377,6 +398,8 @@ static int save(int trade_kind, int security, int company, int32_t *quantity) {
     log_failure(failed);
     return failed;
 }
+
+}   // namespace
 
 int shared_data_save() {
     if (!market_loaded && !player_loaded)

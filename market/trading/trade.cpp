@@ -11,9 +11,11 @@
 #include "market/trading/shared_data.h"
 #include "market/trading/trading.h"
 
+namespace {
+
 // Asks until a legal quantity is typed; a fatal event ends the session. A five-minute
 // warning leaves its marker text as the line, which reads as 0.
-static int32_t ask_quantity(int32_t maximum) {
+int32_t ask_quantity(int32_t maximum) {
     for (;;) {
         set_cursor(0, 23);
         clear_line();
@@ -27,7 +29,7 @@ static int32_t ask_quantity(int32_t maximum) {
 }
 
 // Rewrites the counts the transaction changed in their market-table cells.
-static void show_new_counts(int kind, int company, int security, const Holding *holding) {
+void show_new_counts(int kind, int company, int security, const Holding *holding) {
     switch (kind) {
     case TRADE_BUY:
     case TRADE_SELL:
@@ -46,6 +48,8 @@ static void show_new_counts(int kind, int company, int security, const Holding *
         break;
     }
 }
+
+}   // namespace
 
 void trade(int kind) {
     if (kind < 0 || kind >= TRADE_KIND_COUNT) return;

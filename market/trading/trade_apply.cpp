@@ -2,9 +2,13 @@
 #include "market/trading/money.h"
 #include "market/trading/trading.h"
 
-static void add_to(int32_t *count, int64_t amount) {
+namespace {
+
+void add_to(int32_t *count, int64_t amount) {
     *count = saturate_int32((int64_t)*count + amount);
 }
+
+}   // namespace
 
 void trade_apply(int kind, int security, Company *company, Holding *holding, int32_t *cash,
                  int32_t quantity) {

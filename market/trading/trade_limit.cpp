@@ -4,14 +4,16 @@
 #include "market/trading/money.h"
 #include "market/trading/trading.h"
 
-static const char *const NOT_TRADED[KIND_COUNT] = {
+namespace {
+
+const char *const NOT_TRADED[KIND_COUNT] = {
     "Sorry, that company does not trade options!",
     "Sorry, that company does not trade common stock!",
     "Sorry, that company does not trade preferred stock!",
     "Sorry, that company does not trade bonds!",
 };
 
-static const char *const NOT_HELD[KIND_COUNT] = {
+const char *const NOT_HELD[KIND_COUNT] = {
     "Sorry, you do not currently hold any options!",
     "Sorry, you do not currently hold any common shares!",
     "Sorry, you do not currently hold any preferred stocks!",
@@ -20,13 +22,13 @@ static const char *const NOT_HELD[KIND_COUNT] = {
 
 // What the cash buys at `unit` dollars each. A unit cost of 0 (a price the sysop set to 0, or
 // the half-price deposit of a $1 share) bounds nothing sensible, so it allows nothing.
-static int64_t affordable(int32_t cash, int64_t unit) {
+int64_t affordable(int32_t cash, int64_t unit) {
     if (unit == 0) return 0;
     return (int64_t)cash / unit;
 }
 
 // The caps every purchase shares: at most half the issue held, at most what is available.
-static int64_t cap_to_issue(int64_t m, const Company *company, int security, int64_t held) {
+int64_t cap_to_issue(int64_t m, const Company *company, int security, int64_t held) {
     int64_t half = company->total[security] / 2;
     if (m + held > half) m = half - held;
     if (m > company->available[security]) m = company->available[security];
@@ -35,7 +37,7 @@ static int64_t cap_to_issue(int64_t m, const Company *company, int security, int
 
 // Buying back n shares sold short at sp, now at cp, brings in the deposit and the fall in
 // price: (n + n / 2) * sp - n * cp.
-static int64_t buy_back_value(int64_t n, int64_t sp, int64_t cp) {
+int64_t buy_back_value(int64_t n, int64_t sp, int64_t cp) {
     return (n + n / 2) * sp - n * cp;
 }
 
@@ -43,7 +45,7 @@ static int64_t buy_back_value(int64_t n, int64_t sp, int64_t cp) {
 // For even n = 2k the value is k * d, for odd n = 2k + 1 it is k * d + (sp - cp), with
 // d = 3 sp - 2 cp: linear in k for each parity, so each parity's best n follows directly
 // instead of counting down through a position of perhaps millions of shares.
-static int64_t buy_back_below(int64_t cash, int64_t s, int64_t sp, int64_t cp) {
+int64_t buy_back_below(int64_t cash, int64_t s, int64_t sp, int64_t cp) {
     const int64_t d = 3 * sp - 2 * cp;
     int64_t best = -1;
     for (int parity = 0; parity < 2; parity++) {
@@ -65,11 +67,13 @@ static int64_t buy_back_below(int64_t cash, int64_t s, int64_t sp, int64_t cp) {
     return best;
 }
 
-static int64_t buy_back_maximum(int32_t cash, const Holding *holding, int16_t cp) {
+int64_t buy_back_maximum(int32_t cash, const Holding *holding, int16_t cp) {
     int64_t s = holding->short_shares;
     if ((int64_t)cash + buy_back_value(s, holding->short_price, cp) >= 0) return s;
     return buy_back_below(cash, s, holding->short_price, cp);
 }
+
+}   // namespace
 
 const char *trade_limit(int kind, int security, const Company *company,
                         const Holding *holding, int32_t cash, int32_t *maximum) {

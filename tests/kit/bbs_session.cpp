@@ -27,7 +27,11 @@ namespace kit {
 
 using Clock = std::chrono::steady_clock;
 
-static const char FAKETIME_LIBRARY[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+namespace {
+
+const char FAKETIME_LIBRARY[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+}   // namespace
 
 std::string key_bytes(Key key) {
     switch (key) {
@@ -53,9 +57,13 @@ std::string telnet_command(int verb, int option) {
     return out;
 }
 
-static long elapsed_ms(Clock::time_point from) {
+namespace {
+
+long elapsed_ms(Clock::time_point from) {
     return (long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
 }
+
+}   // namespace
 
 BbsSession::BbsSession(SessionOptions options)
     : options_(std::move(options)), screen_(options_.screen), telnet_(options_.answer_telnet) {
@@ -103,8 +111,10 @@ int BbsSession::prepare_dirs() {
     return 0;
 }
 
+namespace {
+
 // Builds "NAME=value" strings for the program: ours, minus the locale, plus the test's.
-static std::vector<std::string> program_environment(const SessionOptions &o) {
+std::vector<std::string> program_environment(const SessionOptions &o) {
     std::vector<std::string> extra = o.env;
     if (!o.lang.empty()) extra.push_back("LANG=" + o.lang);
     if (!o.faketime.empty()) {
@@ -131,14 +141,14 @@ static std::vector<std::string> program_environment(const SessionOptions &o) {
     return out;
 }
 
-static int set_nonblocking(int fd) {
+int set_nonblocking(int fd) {
     int flags = fcntl(fd, F_GETFL);
     return flags < 0 ? -1 : fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 // A socket listening on a free loopback port (closes on exec), its address in *addr; -1
 // when there is none.
-static int loopback_listener(sockaddr_in *addr) {
+int loopback_listener(sockaddr_in *addr) {
     int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0) return -1;
     std::memset(addr, 0, sizeof *addr);
@@ -154,7 +164,7 @@ static int loopback_listener(sockaddr_in *addr) {
 }
 
 // A connected loopback TCP pair; both ends close on exec.
-static int socket_pair(int *client, int *server) {
+int socket_pair(int *client, int *server) {
     *client = *server = -1;
     sockaddr_in addr;
     int listener = loopback_listener(&addr);
@@ -178,7 +188,7 @@ static int socket_pair(int *client, int *server) {
 
 // The master of a new pseudo-terminal sized 80x24 (closes on exec), the slave's name in
 // *slave; -1 when there is none.
-static int pty_master(std::string *slave) {
+int pty_master(std::string *slave) {
     int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char name[128];
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
@@ -194,6 +204,8 @@ static int pty_master(std::string *slave) {
     ioctl(master, TIOCSWINSZ, &ws);
     return master;
 }
+
+}   // namespace
 
 bool BbsSession::kit_telnet() const {
     return options_.transport == Transport::TELNET && !options_.telnet_client;

@@ -2,14 +2,17 @@
 
 namespace kit {
 
-static const uint16_t LOW_GLYPHS[32] = {
+namespace {
+
+// clang-format off
+const uint16_t LOW_GLYPHS[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 };
 
-static const uint16_t HIGH_GLYPHS[128] = {
+const uint16_t HIGH_GLYPHS[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
     0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
     0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
@@ -27,6 +30,9 @@ static const uint16_t HIGH_GLYPHS[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
+
+}   // namespace
 
 uint32_t cp437_code_point(unsigned char b) {
     if (b < 0x20) return LOW_GLYPHS[b];
@@ -78,13 +84,17 @@ std::string cp437_to_terminal(const std::string &bytes) {
     return out;
 }
 
-static int cp437_byte_of(uint32_t cp) {
+namespace {
+
+int cp437_byte_of(uint32_t cp) {
     if (cp < 0x80) return (int)cp;
     for (int b = 1; b < 256; b++)
         if (b >= 0x80 || (b < 0x20 && !cp437_is_control((unsigned char)b)) || b == 0x7F)
             if (cp437_code_point((unsigned char)b) == cp) return b;
     return '?';
 }
+
+}   // namespace
 
 std::string utf8_to_cp437(const std::string &bytes, std::string *pending) {
     std::string in = *pending + bytes;

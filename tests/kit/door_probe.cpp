@@ -40,17 +40,19 @@ enum ProbeExit {
     PROBE_TIMEOUT = 14,
 };
 
-static const int LOG_TOP = 6;
-static const int LOG_ROWS = 16;
+namespace {
 
-static int next_log_row = 0;
-static long redraws = 0;
-static ProbeWrites last_redraw = {0, 0};   // system calls and bytes of the last redraw
-static long last_redraw_writes = 0;         // the door library's count for it
-static long reports = 0;
-static int log_reports = 0;
+const int LOG_TOP = 6;
+const int LOG_ROWS = 16;
 
-static void put_repeated(const char *glyph, int n) {
+int next_log_row = 0;
+long redraws = 0;
+ProbeWrites last_redraw = {0, 0};   // system calls and bytes of the last redraw
+long last_redraw_writes = 0;        // the door library's count for it
+long reports = 0;
+int log_reports = 0;
+
+void put_repeated(const char *glyph, int n) {
     char line[81];
     int len = (int)std::strlen(glyph);
     int used = 0;
@@ -62,19 +64,19 @@ static void put_repeated(const char *glyph, int n) {
     put_text("%s", line);
 }
 
-static void boxed_row(int row, const char *text) {
+void boxed_row(int row, const char *text) {
     set_cursor(0, row);
     put_text("\xBA %-76.76s \xBA", text);
 }
 
-static void show_prompt(const char *prompt) {
+void show_prompt(const char *prompt) {
     set_cursor(0, 23);
     clear_line();
     put_text("%s", prompt);
 }
 
 // Draws the whole screen and sends it (od_sleep(0) flushes what the library collected).
-static void draw_screen() {
+void draw_screen() {
     ProbeWrites before = probe_writes();
     long writes_before = od_write_calls();
     char text[160];
@@ -106,8 +108,8 @@ static void draw_screen() {
     next_log_row = 0;
 }
 
-static void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
-static void report(const char *format, ...) {
+void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void report(const char *format, ...) {
     char text[400];
     va_list args;
     va_start(args, format);
@@ -125,11 +127,11 @@ static void report(const char *format, ...) {
     if (log_reports) std::fprintf(stderr, "door_probe: report %s\n", text);
 }
 
-static void report_redraw() {
+void report_redraw() {
     report("REDRAW writes=%ld syscalls=%ld bytes=%ld", last_redraw_writes, last_redraw.calls, last_redraw.bytes);
 }
 
-[[noreturn]] static void finish(int status) {
+[[noreturn]] void finish(int status) {
     std::fprintf(stderr, "door_probe: exit=%d redraws=%ld last_redraw_writes=%ld last_redraw_syscalls=%ld reports=%ld\n",
                  status, redraws, last_redraw_writes, last_redraw.calls, reports);
     od_exit_session();
@@ -137,7 +139,7 @@ static void report_redraw() {
 }
 
 // The probe's answer to a session event key: the warning goes on, the others end it.
-static void handle_event_key(int key) {
+void handle_event_key(int key) {
     report("EVENT %d", key);
     if (key == KEY_NO_CARRIER) finish(PROBE_NO_CARRIER);
     if (key == KEY_NOT_ACTIVE) finish(PROBE_NOT_ACTIVE);
@@ -145,7 +147,7 @@ static void handle_event_key(int key) {
 }
 
 // 1 when the line holds an event marker (then reported, and the probe perhaps ended).
-static int handle_event_line(const char *line) {
+int handle_event_line(const char *line) {
     static const struct { const char *marker; int key; } events[] = {
         {MARK_NO_CARRIER, KEY_NO_CARRIER},
         {MARK_NOT_ACTIVE, KEY_NOT_ACTIVE},
@@ -164,7 +166,7 @@ static int handle_event_line(const char *line) {
 }
 
 // "NAME[shown] HEX[xx xx]": shown keeps printable and CP437 bytes, control bytes become '.'.
-static void report_text(const char *name, const char *line) {
+void report_text(const char *name, const char *line) {
     char shown[90];
     char hex[3 * 30 + 4];
     size_t len = std::strlen(line);
@@ -180,7 +182,7 @@ static void report_text(const char *name, const char *line) {
     report("%s[%s] HEX[%s]", name, shown, hex);
 }
 
-static void line_mode() {
+void line_mode() {
     for (;;) {
         show_prompt("line> ");
         input_line(line_buffer);
@@ -190,7 +192,7 @@ static void line_mode() {
     }
 }
 
-static void field_mode() {
+void field_mode() {
     char field[96];
     show_prompt("field> ");
     input_field(field);
@@ -198,7 +200,7 @@ static void field_mode() {
     report_text("FIELD", field);
 }
 
-static void raw_key_mode() {
+void raw_key_mode() {
     for (;;) {
         show_prompt("raw> ");
         int key = get_key();
@@ -211,12 +213,14 @@ static void raw_key_mode() {
     }
 }
 
-static int setting(const char *name, int *value) {
+int setting(const char *name, int *value) {
     const char *text = std::getenv(name);
     if (text == nullptr || *text == '\0') return 0;
     *value = std::atoi(text);
     return 1;
 }
+
+}   // namespace
 
 int main(int argc, char **argv) {
     od_control.carrier_check_off = 1;

@@ -5,13 +5,17 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-static ProbeWrites counted = {0, 0};
+namespace {
 
-static void count(int fd, size_t bytes) {
+ProbeWrites counted = {0, 0};
+
+void count(int fd, size_t bytes) {
     if (fd == 2) return;
     counted.calls++;
     counted.bytes += (long)bytes;
 }
+
+}   // namespace
 
 ProbeWrites probe_writes() {
     return counted;

@@ -6,10 +6,14 @@
 
 namespace kit {
 
-static std::string lower(std::string s) {
+namespace {
+
+std::string lower(std::string s) {
     for (char &c : s) c = (char)std::tolower((unsigned char)c);
     return s;
 }
+
+}   // namespace
 
 std::string drop_file_name(const DropFileForm &form, const Caller &caller) {
     std::string name;
@@ -28,15 +32,19 @@ std::string drop_file_name(const DropFileForm &form, const Caller &caller) {
     return form.lower_case_name ? lower(name) : name;
 }
 
-static std::string first_name(const std::string &name) {
+namespace {
+
+std::string first_name(const std::string &name) {
     size_t blank = name.find(' ');
     return blank == std::string::npos ? name : name.substr(0, blank);
 }
 
-static std::string last_name(const std::string &name) {
+std::string last_name(const std::string &name) {
     size_t blank = name.find(' ');
     return blank == std::string::npos ? "" : name.substr(blank + 1);
 }
+
+}   // namespace
 
 std::string drop_file_text(const DropFileForm &form, const Caller &c) {
     std::vector<std::string> lines;

@@ -10,12 +10,16 @@
 
 namespace kit {
 
-static std::string parent_of(const std::string &path) {
+namespace {
+
+std::string parent_of(const std::string &path) {
     size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
+
+}   // namespace
 
 std::string build_dir() {
     const char *env = std::getenv("VTX_BUILD_DIR");
@@ -69,9 +73,13 @@ std::string read_file(const std::string &path, bool *ok) {
     return text;
 }
 
-static int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
+namespace {
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
     return std::remove(path);
 }
+
+}   // namespace
 
 int remove_tree(const std::string &path) {
     return nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);

@@ -6,17 +6,20 @@
 
 namespace kit {
 
-static int count_bell(void *user) {
+namespace {
+
+int count_bell(void *user) {
     static_cast<Screen::Counts *>(user)->bells++;
     return 1;
 }
 
-static int count_pushed_line(int, const VTermScreenCell *, void *user) {
+int count_pushed_line(int, const VTermScreenCell *, void *user) {
     static_cast<Screen::Counts *>(user)->scrolled++;
     return 1;
 }
 
-static const VTermScreenCallbacks SCREEN_CALLBACKS = {
+// clang-format off
+const VTermScreenCallbacks SCREEN_CALLBACKS = {
     nullptr,            // damage
     nullptr,            // moverect
     nullptr,            // movecursor
@@ -26,6 +29,9 @@ static const VTermScreenCallbacks SCREEN_CALLBACKS = {
     count_pushed_line,  // sb_pushline
     nullptr,            // sb_popline
 };
+// clang-format on
+
+}   // namespace
 
 Screen::Screen(Encoding encoding) : encoding_(encoding) {
     vt_ = vterm_new(ROWS, COLUMNS);
@@ -61,12 +67,16 @@ std::string Screen::take_replies() {
     return out;
 }
 
-static std::string cell_text(const VTermScreenCell &c) {
+namespace {
+
+std::string cell_text(const VTermScreenCell &c) {
     if (c.chars[0] == 0) return " ";
     std::string out;
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; i++) utf8_append(out, c.chars[i]);
     return out;
 }
+
+}   // namespace
 
 std::vector<std::string> Screen::glyphs_of_row(int r) const {
     std::vector<std::string> glyphs;
@@ -131,11 +141,15 @@ int Screen::find_column(int r, const std::string &text) const {
     return -1;   // text starts inside a cell of several code points
 }
 
-static int colour_index(const VTermColor &c, bool is_fg) {
+namespace {
+
+int colour_index(const VTermColor &c, bool is_fg) {
     if (is_fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
     if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
     return -2;   // an RGB colour: no BBS program sends those
 }
+
+}   // namespace
 
 Cell Screen::cell(int column, int r) const {
     Cell out;
