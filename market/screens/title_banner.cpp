@@ -4,7 +4,9 @@
 #include "market/screens/screen_mode.h"
 #include "market/terminal/terminal.h"
 
-static void banner_box_line(char left, char right) {
+namespace {
+
+void banner_box_line(char left, char right) {
     char line[82];
     int n = 0;
     line[n++] = left;
@@ -14,6 +16,8 @@ static void banner_box_line(char left, char right) {
     line[n] = '\0';
     put_text("%s\r\n", line);
 }
+
+}   // namespace
 
 #define BANNER_TITLE "T H E   Z O D O D I V U Z A   S T O C K   E X C H A N G E"
 
