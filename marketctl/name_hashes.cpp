@@ -6,8 +6,10 @@
 
 #include "common/le_bytes.h"
 
+namespace {
+
 // The eight bytes of a word with a-z made A-Z, every other byte as it is.
-static inline uint64_t ascii_upper(uint64_t w) {
+inline uint64_t ascii_upper(uint64_t w) {
     const uint64_t high = 0x8080808080808080ULL;
     uint64_t low7 = w & ~high;
     uint64_t from_a = low7 + 0x1f1f1f1f1f1f1f1fULL;   // bit 7 set from 'a' (0x61) up
@@ -15,6 +17,8 @@ static inline uint64_t ascii_upper(uint64_t w) {
     uint64_t lower = from_a & ~past_z & ~w & high;
     return w ^ (lower >> 2);                          // 0x80 >> 2: the 0x20 of the case
 }
+
+}   // namespace
 
 uint64_t name_hash(const unsigned char *field) {
     uint64_t words[NAME_SIZE / 8];
@@ -59,8 +63,10 @@ void name_hashes_start(NameHashes *set, int64_t expected) {
     set->repeated.clear();
 }
 
+namespace {
+
 // Adds a hash to an open-addressing table (0 = an empty slot); 1 when it was there.
-static int seen_before(std::vector<uint64_t> *slots, bool *zero_seen, uint64_t h) {
+int seen_before(std::vector<uint64_t> *slots, bool *zero_seen, uint64_t h) {
     if (h == 0) {
         bool before = *zero_seen;
         *zero_seen = true;
@@ -75,6 +81,8 @@ static int seen_before(std::vector<uint64_t> *slots, bool *zero_seen, uint64_t h
     (*slots)[at] = h;
     return 0;
 }
+
+}   // namespace
 
 size_t name_hashes_find_repeated(NameHashes *set) {
     std::sort(set->spilled.begin(), set->spilled.end());
