@@ -325,7 +325,8 @@ int open_journal(int *created) {
             continue;
         if (errno != ENOENT)
             return -1;
-        fd = os().open(JOURNAL_PATH, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        fd = os().open(JOURNAL_PATH,
+                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd >= 0) {
             *created = 1;
             return fd;
@@ -518,7 +519,8 @@ int journal_finish() {
     // Not whole: the copy that wrote it was killed before it touched any file. Damaged
     // (writes where no change of the game writes): it was never the game's, and is not
     // applied in part either.
-    if (rc == 0 && state != JOURNAL_EMPTY && (mark_empty(journal) != 0 || os().fdatasync(journal) != 0)) {
+    if (rc == 0 && state != JOURNAL_EMPTY &&
+        (mark_empty(journal) != 0 || os().fdatasync(journal) != 0)) {
         data_fault_note(JOURNAL_PATH, errno);
         rc = -1;
     }

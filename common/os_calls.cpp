@@ -28,8 +28,9 @@ void real_step(const char *) {}
 }   // namespace
 
 const OsCalls OS_REAL_CALLS = {
-    real_open, read, write, pread, pwrite, fsync, fdatasync, ftruncate,
-    rename, link, unlink, real_fsync_directory, real_now, real_step,
+    real_open, read,      write,  pread, pwrite, fsync,
+    fdatasync, ftruncate, rename, link,  unlink, real_fsync_directory,
+    real_now,  real_step,
 };
 
 const OsCalls *os_calls_in_use = &OS_REAL_CALLS;

@@ -140,7 +140,7 @@ int save_new() {
         os().unlink(name);
         rc = SAVE_RETRY;
     } else if (os().rename(name, MARKET_PATH) == 0) {   // a file system without hard links
-        (void)fsync_directory(".");   // the rename itself made durable
+        (void)fsync_directory(".");                     // the rename itself made durable
     } else {
         os().unlink(name);
         rc = STOCK_SHORT;

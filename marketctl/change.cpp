@@ -30,8 +30,8 @@ int finish_journal(std::vector<std::string> *report) {
 
 // What market.plr becomes: the records given, or the file's own less some.
 struct Rewrite {
-    const std::vector<Player> *records;     // or
-    const std::vector<int64_t> *dropped;    // sorted record numbers left out of the file's own
+    const std::vector<Player> *records;    // or
+    const std::vector<int64_t> *dropped;   // sorted record numbers left out of the file's own
 };
 
 namespace {

@@ -272,8 +272,9 @@ void look_at_players(Inspection *in, int today) {
         for (int64_t r : d.records)
             list += (list.empty() ? "" : ", ") + std::to_string(r + 1);
         std::string name = text_utf8(field_text(d.stored[keep].name, NAME_SIZE));
-        add(in, true, "market.plr: the name \"%s\" is stored %zu times (records %s); record %lld "
-                      "was played last",
+        add(in, true,
+            "market.plr: the name \"%s\" is stored %zu times (records %s); record %lld "
+            "was played last",
             name.c_str(), d.records.size(), list.c_str(), (long long)(d.keep + 1));
     }
 }

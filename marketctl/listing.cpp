@@ -171,9 +171,11 @@ std::string format_top(const std::vector<RankedPlayer> &ranked, int count, int f
 std::string players_head(int format) {
     switch (format) {
     case FORMAT_ANSI:
-        return ansi_head("PLAYERS") +
-               ESC "[1;37m  Player Name                      Last Played         Cash      Net Worth\r\n" +
+        // clang-format off
+        return ansi_head("PLAYERS") + ESC "[1;37m"
+               "  Player Name                      Last Played         Cash      Net Worth\r\n" +
                ansi_rule();
+        // clang-format on
     case FORMAT_JSON:
         return "{\"players\": [";
     case FORMAT_HTML:
@@ -199,23 +201,23 @@ std::string players_line(const Player &p, int64_t index, int format) {
     }
     case FORMAT_JSON:
         return (index ? ",\n  " : "\n  ") + std::string("{\"name\": ") +
-               text_json(name_of(p.name)) + ", \"last_played\": " + text_json(date_of(p.last_played)) +
+               text_json(name_of(p.name)) +
+               ", \"last_played\": " + text_json(date_of(p.last_played)) +
                ", \"last_traded\": " + text_json(date_of(p.last_traded)) +
                printed(", \"calls_today\": %d, \"graphics_mode\": %d, \"cash\": %ld, "
                        "\"net_worth\": %ld}",
                        p.calls_today, p.graphics_mode, (long)p.cash, (long)p.net_worth);
     case FORMAT_HTML:
         return "<tr><td>" + text_html(name_of(p.name)) + "</td><td>" +
-               text_html(date_of(p.last_played)) + "</td><td>" +
-               text_html(date_of(p.last_traded)) +
+               text_html(date_of(p.last_played)) + "</td><td>" + text_html(date_of(p.last_traded)) +
                printed("</td><td class=\"number\">%ld</td><td class=\"number\">%ld</td></tr>\n",
                        (long)p.cash, (long)p.net_worth);
     default:
         return padded(text_utf8(name_of(p.name)), 31) + "  " +
                padded(text_utf8(date_of(p.last_played)), 11) + "  " +
                padded(text_utf8(date_of(p.last_traded)), 11) +
-               printed("  %5d  %4d  %11ld  %11ld\n", p.calls_today, p.graphics_mode,
-                       (long)p.cash, (long)p.net_worth);
+               printed("  %5d  %4d  %11ld  %11ld\n", p.calls_today, p.graphics_mode, (long)p.cash,
+                       (long)p.net_worth);
     }
 }
 

@@ -15,7 +15,7 @@ inline uint64_t ascii_upper(uint64_t w) {
     uint64_t from_a = low7 + 0x1f1f1f1f1f1f1f1fULL;   // bit 7 set from 'a' (0x61) up
     uint64_t past_z = low7 + 0x0505050505050505ULL;   // bit 7 set from '{' (0x7b) up
     uint64_t lower = from_a & ~past_z & ~w & high;
-    return w ^ (lower >> 2);                          // 0x80 >> 2: the 0x20 of the case
+    return w ^ (lower >> 2);   // 0x80 >> 2: the 0x20 of the case
 }
 
 }   // namespace
@@ -41,7 +41,9 @@ uint64_t name_hash(const unsigned char *field) {
     uint64_t h = (uint64_t)length * 0x9e3779b97f4a7c15ULL;
     for (int i = 0; i < NAME_SIZE / 8; i++) {
         int bytes = length - 8 * i;
-        uint64_t w = bytes >= 8 ? words[i] : bytes <= 0 ? 0 : words[i] & ((1ULL << (8 * bytes)) - 1);
+        uint64_t w = bytes >= 8   ? words[i]
+                     : bytes <= 0 ? 0
+                                  : words[i] & ((1ULL << (8 * bytes)) - 1);
         h += ascii_upper(w) * factors[i];
     }
     h ^= h >> 33;
@@ -90,7 +92,8 @@ size_t name_hashes_find_repeated(NameHashes *set) {
     std::vector<uint64_t> slots;
     for (int p = 0; p < NAME_HASH_PARTS; p++) {
         size_t spill_end = spill;
-        while (spill_end < set->spilled.size() && (int)(set->spilled[spill_end] >> (64 - NAME_HASH_PART_BITS)) == p)
+        while (spill_end < set->spilled.size() &&
+               (int)(set->spilled[spill_end] >> (64 - NAME_HASH_PART_BITS)) == p)
             spill_end++;
         size_t n = (size_t)set->filled[p] + (spill_end - spill);
         size_t size = 16;

@@ -86,9 +86,9 @@ void rebuild_market(const MarketData &data, const HeldUnits &units, Market *out,
 
 // What market.plr becomes: its own records less the dropped ones, and what stays held.
 struct PlayersPlan {
-    bool rewrite;                    // market.plr is written anew
-    std::vector<int64_t> dropped;    // record numbers from 0, in file order
-    HeldUnits kept;                  // the units the records that stay hold
+    bool rewrite;                   // market.plr is written anew
+    std::vector<int64_t> dropped;   // record numbers from 0, in file order
+    HeldUnits kept;                 // the units the records that stay hold
 };
 
 namespace {
@@ -103,17 +103,17 @@ void drop_duplicates(const Inspection &in, PlayersPlan *plan, ReturnedUnits *ret
                 continue;
             plan->dropped.push_back(d.records[r]);
             report->push_back("market.plr: " + record_label(d.records[r], d.stored[r]) +
-                              " dropped: the name is kept in record " +
-                              std::to_string(d.keep + 1) + ", played last");
+                              " dropped: the name is kept in record " + std::to_string(d.keep + 1) +
+                              ", played last");
             held_units_add(&plan->kept, d.stored[r], -1);
         }
     std::sort(plan->dropped.begin(), plan->dropped.end());
     const HeldUnits &all = in.players.held;
     for (int c = 0; c < COMPANY_COUNT; c++)
         for (int k = 0; k < KIND_COUNT; k++)
-            returned->units[c][k] =
-                all.held[c][k] - plan->kept.held[c][k] +
-                (k == COMMON ? all.short_shares[c] - plan->kept.short_shares[c] : 0);
+            returned->units[c][k] = all.held[c][k] - plan->kept.held[c][k] +
+                                    (k == COMMON ? all.short_shares[c] - plan->kept.short_shares[c]
+                                                 : 0);
 }
 
 // The changes, worked out and reported; *image set to what market.dat becomes (nullptr: it

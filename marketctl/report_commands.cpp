@@ -49,8 +49,7 @@ int ctl_players(const CtlOptions &options) {
     const unsigned char *bytes = nullptr;
     int count = 0;
     int64_t first = 0;
-    while (written && taken == CTL_LOCK_OK &&
-           player_stream_next(&stream, &bytes, &count, &first)) {
+    while (written && taken == CTL_LOCK_OK && player_stream_next(&stream, &bytes, &count, &first)) {
         ctl_lock_pause(&lock);
         for (int i = 0; i < count; i++) {
             player_decode(bytes + (size_t)i * PLAYER_FILE_SIZE, &record);

@@ -40,8 +40,10 @@ void show_title_banner() {
         put_text(ESC "[1;36;40m");
         put_text(ESC "[1;37;40m");
         banner_box_line('\xC9', '\xBB');
+        // clang-format off
         put_text(ESC "[1;37;40m\xBA          " ESC "[1;32;40m" BANNER_TITLE "          "
                  ESC "[1;37;40m\xBA\r\n");
+        // clang-format on
         put_text(ESC "[1;37;40m");
         banner_box_line('\xC8', '\xBC');
         put_text("\r\n");
