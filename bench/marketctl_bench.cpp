@@ -86,8 +86,7 @@ bool make_game_files(const kit::TempDir &game, int count) {
         return false;
     for (int c = 0; c < COMPANY_COUNT; c++)
         for (int k = 0; k < KIND_COUNT; k++)
-            market.companies[c].available[k] =
-                (int32_t)(market.companies[c].total[k] - held[c][k]);
+            market.companies[c].available[k] = (int32_t)(market.companies[c].total[k] - held[c][k]);
     fd = open(game.file("market.dat").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         return false;
@@ -159,7 +158,7 @@ struct Subject {
     long peak_kb = 0;
 };
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char **argv) {
     int players = 1000000;
@@ -215,8 +214,7 @@ int main(int argc, char **argv) {
     double reference = median_of(subjects[0].ms);
     printf("%d players, market.plr of %.1f MB, %d runs each\n", players,
            (double)players * PLAYER_FILE_SIZE / 1e6, runs);
-    printf("%-10s %11s  %7s  %-20s %10s  %s\n", "what", "time", "ratio", "goal", "peak",
-           "goal");
+    printf("%-10s %11s  %7s  %-20s %10s  %s\n", "what", "time", "ratio", "goal", "peak", "goal");
     bool met = true;
     for (const Subject &s : subjects) {
         double ms = median_of(s.ms);

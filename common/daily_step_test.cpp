@@ -415,4 +415,4 @@ TEST_F(DailyStep, AStopOrAFailureAtAnyCallLeavesTheDayOnBothFilesOrNeither) {
     EXPECT_GT(failures, 10);
 }
 
-}  // namespace
+}   // namespace

@@ -8,10 +8,12 @@
 #include "common/os_calls.h"
 #include "common/records.h"
 
-static const char MONTHS[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+namespace {
 
-static void local_now(struct tm *out) {
+const char MONTHS[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void local_now(struct tm *out) {
     time_t now = os().now();
     tzset();
     if (localtime_r(&now, out) == nullptr) {
@@ -20,6 +22,8 @@ static void local_now(struct tm *out) {
         out->tm_year = 0;
     }
 }
+
+}   // namespace
 
 int time_of_day() {
     struct tm now;
@@ -52,9 +56,11 @@ char *today_string(char *out) {
     return out;
 }
 
+namespace {
+
 // Days from 1970-01-01 to the first day of a month (1 to 12) of the proleptic Gregorian
 // calendar, by whole-calendar arithmetic: no time zone and no daylight saving come in.
-static int64_t days_to_month_start(int64_t year, int month) {
+int64_t days_to_month_start(int64_t year, int month) {
     if (month <= 2)
         year -= 1;
     int64_t era = (year >= 0 ? year : year - 399) / 400;
@@ -63,6 +69,8 @@ static int64_t days_to_month_start(int64_t year, int month) {
     int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
     return era * 146097 + day_of_era - 719468;
 }
+
+}   // namespace
 
 int date_day_number(const char *date) {
     char copy[DATE_SIZE + 8];               // zeros beyond the text for the atoi positions

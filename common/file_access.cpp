@@ -12,8 +12,12 @@
 #include "common/le_bytes.h"
 #include "common/os_calls.h"
 
-static int last_attempts = 0;
-static int last_not_plain = 0;
+namespace {
+
+int last_attempts = 0;
+int last_not_plain = 0;
+
+}   // namespace
 
 void file_init(FileHandle *handle, const char *path) {
     size_t length = path ? strnlen(path, FILE_PATH_SIZE - 1) : 0;
@@ -25,10 +29,12 @@ void file_init(FileHandle *handle, const char *path) {
     handle->binary = 0;
 }
 
+namespace {
+
 // Descriptor access and stream mode of each open mode. Rewrite opens without truncating:
 // the file is emptied only once the locks are held, so a writer that loses the race never
 // empties a file another copy is using.
-static int mode_flags(int mode, const char **stream_mode) {
+int mode_flags(int mode, const char **stream_mode) {
     switch (mode) {
     case FILE_READ:    *stream_mode = "r";  return O_RDONLY;
     case FILE_REWRITE: *stream_mode = "w+"; return O_RDWR;
@@ -40,7 +46,7 @@ static int mode_flags(int mode, const char **stream_mode) {
 
 // A lock refused because another holder has it, as against a lock kind this file system
 // does not offer.
-static int is_conflict(int error) {
+int is_conflict(int error) {
     return error == EAGAIN || error == EWOULDBLOCK || error == EACCES || error == EINTR;
 }
 
@@ -49,7 +55,7 @@ static int is_conflict(int error) {
 // system does not offer is done without); else the errno of the refusal, the record lock's
 // first. Granting the file when only one of the two was won would let two copies racing
 // for it each win a different one and both go ahead.
-static int take_locks(int fd, int mode) {
+int take_locks(int fd, int mode) {
     int shared = (mode == FILE_READ);
     int flock_error = flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0 ? 0 : errno;
 
@@ -75,11 +81,13 @@ static int take_locks(int fd, int mode) {
 // the replacing copy holds its locks; a copy that opened the old file just before would get
 // its locks once they are let go, on a file no name points to any more, and a write there
 // would be lost.
-static int still_named(int fd, const char *path) {
+int still_named(int fd, const char *path) {
     struct stat held, named;
     return fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
            held.st_ino == named.st_ino;
 }
+
+}   // namespace
 
 // The open itself is non-blocking: a named pipe in a game file's place would otherwise wait
 // in open() for a writer or a reader that never comes, and signals do not end that wait. A
@@ -92,10 +100,12 @@ int file_plain_descriptor(int fd) {
     return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
+namespace {
+
 // One open of the path with the locks. Returns the descriptor, or -1 with the error in
 // *error. A file replaced between the open and the locks counts as busy for this attempt, so
 // the next attempt opens the new one.
-static int open_attempt(const FileHandle *handle, int flags, int mode, int *error) {
+int open_attempt(const FileHandle *handle, int flags, int mode, int *error) {
     int fd = os().open(handle->path, flags | O_NONBLOCK, 0600);
     if (fd < 0) {
         *error = errno;
@@ -124,6 +134,8 @@ static int open_attempt(const FileHandle *handle, int flags, int mode, int *erro
     }
     return fd;
 }
+
+}   // namespace
 
 int file_open(FileHandle *handle, int mode, int binary, int create) {
     const char *base_mode = nullptr;

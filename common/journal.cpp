@@ -15,11 +15,13 @@
 #include "common/wait_clock.h"
 #include "doorlog/door_log.h"
 
-static const char JOURNAL_PATH[] = "market.jnl";
-static const char MARKET_PATH[] = "market.dat";
-static const char PLAYERS_PATH[] = "market.plr";
-static const char REWRITE_PATH[] = "market.tmp";
-static const unsigned char MAGIC[4] = {'V', 'X', 'J', '1'};
+namespace {
+
+const char JOURNAL_PATH[] = "market.jnl";
+const char MARKET_PATH[] = "market.dat";
+const char PLAYERS_PATH[] = "market.plr";
+const char REWRITE_PATH[] = "market.tmp";
+const unsigned char MAGIC[4] = {'V', 'X', 'J', '1'};
 
 // Header: magic 4, total length 8, write count 4, rewrite size 8. Each write: file 4,
 // offset 8, length 4, before length 4, the new bytes, the old bytes. Then the checksum, 8.
@@ -32,7 +34,10 @@ constexpr int JOURNAL_CAPACITY =
     HEADER_SIZE + WRITE_HEADER_SIZE + 2 * MARKET_FILE_SIZE +
     (JOURNAL_MAX_WRITES - 1) * (WRITE_HEADER_SIZE + 2 * PLAYER_FILE_SIZE) + CHECKSUM_SIZE;
 
-static unsigned char journal_bytes[JOURNAL_CAPACITY];
+unsigned char journal_bytes[JOURNAL_CAPACITY];
+
+}   // namespace
+
 void journal_change_init(JournalChange *change) {
     std::memset(change, 0, sizeof *change);
     change->players_rewrite_size = -1;
@@ -60,25 +65,27 @@ uint64_t journal_checksum(const unsigned char *bytes, int64_t length) {
     return hash;
 }
 
-static void put_le64(unsigned char *at, int64_t value) {
+namespace {
+
+void put_le64(unsigned char *at, int64_t value) {
     uint64_t v = (uint64_t)value;
     for (int i = 0; i < 8; i++)
         at[i] = (unsigned char)(v >> (8 * i));
 }
 
-static int64_t get_le64(const unsigned char *at) {
+int64_t get_le64(const unsigned char *at) {
     uint64_t v = 0;
     for (int i = 0; i < 8; i++)
         v |= (uint64_t)at[i] << (8 * i);
     return (int64_t)v;
 }
 
-static const char *path_of(int file) {
+const char *path_of(int file) {
     return file == JOURNAL_MARKET ? MARKET_PATH : file == JOURNAL_PLAYERS ? PLAYERS_PATH : nullptr;
 }
 
 // The change as journal bytes. Returns their count, or -1 when it does not fit.
-static int64_t encode(const JournalChange *change, unsigned char *out) {
+int64_t encode(const JournalChange *change, unsigned char *out) {
     int64_t at = HEADER_SIZE;
     for (int i = 0; i < change->count; i++) {
         const JournalWrite *w = &change->writes[i];
@@ -104,7 +111,7 @@ static int64_t encode(const JournalChange *change, unsigned char *out) {
 }
 
 // The journal bytes as a change pointing into them. 0 when whole and sound, else -1.
-static int decode(const unsigned char *bytes, int64_t size, JournalChange *change) {
+int decode(const unsigned char *bytes, int64_t size, JournalChange *change) {
     journal_change_init(change);
     if (size < HEADER_SIZE + CHECKSUM_SIZE || std::memcmp(bytes, MAGIC, 4) != 0 ||
         get_le64(bytes + 4) != size)
@@ -137,7 +144,7 @@ static int decode(const unsigned char *bytes, int64_t size, JournalChange *chang
 
 // The length of a data file as it stands: 0 when it is missing or no plain file (a write to
 // it then fails on its own).
-static int64_t stored_length(int file) {
+int64_t stored_length(int file) {
     struct stat status;
     if (lstat(path_of(file), &status) != 0 || !S_ISREG(status.st_mode))
         return 0;
@@ -150,7 +157,7 @@ static int64_t stored_length(int file) {
 // partial one should the file end in one), the files' lengths as they stand and as the
 // writes before grow them; a rewrite of whole records, and then no record writes. -1 when it
 // does; else the index of the first write that does not (count for the rewrite).
-static int first_misplaced(const JournalChange *change) {
+int first_misplaced(const JournalChange *change) {
     int64_t length[3] = {0, stored_length(JOURNAL_MARKET), stored_length(JOURNAL_PLAYERS)};
     for (int i = 0; i < change->count; i++) {
         const JournalWrite *w = &change->writes[i];
@@ -174,7 +181,7 @@ static int first_misplaced(const JournalChange *change) {
 }
 
 // Opens (creating when asked) the data file of a write.
-static int open_data(int file, int create) {
+int open_data(int file, int create) {
     int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
     for (;;) {
         int fd = os().open(path_of(file), flags, 0600);
@@ -183,12 +190,16 @@ static int open_data(int file, int create) {
     }
 }
 
+}   // namespace
+
 struct OpenFiles {
     int fd[3];     // by JournalFile
     int created;   // 1 once a file was created: its name must reach the disk
 };
 
-static void close_files(OpenFiles *files) {
+namespace {
+
+void close_files(OpenFiles *files) {
     for (int i = 0; i < 3; i++) {
         if (files->fd[i] >= 0)
             close(files->fd[i]);
@@ -199,7 +210,7 @@ static void close_files(OpenFiles *files) {
 // The data file of a write, opened once per change. market.dat is also locked as every
 // reader of it expects (file_access.h), so a copy reading it without market.lck (to see
 // whether the day has moved) never sees it half written.
-static int file_for(OpenFiles *files, int file) {
+int file_for(OpenFiles *files, int file) {
     if (files->fd[file] < 0) {
         int fd = open_data(file, 0);
         if (fd < 0 && errno == ENOENT) {
@@ -228,7 +239,7 @@ static int file_for(OpenFiles *files, int file) {
 // The writes, the new bytes in order. 0 when all went out whole; else -1, with *touched the
 // number of writes that may have changed a file (the failed one included when its file was
 // open).
-static int apply_writes(const JournalChange *change, OpenFiles *files, int *touched) {
+int apply_writes(const JournalChange *change, OpenFiles *files, int *touched) {
     *touched = 0;
     for (int i = 0; i < change->count; i++) {
         const JournalWrite *w = &change->writes[i];
@@ -245,7 +256,7 @@ static int apply_writes(const JournalChange *change, OpenFiles *files, int *touc
     return 0;
 }
 
-static int flush_files(OpenFiles *files) {
+int flush_files(OpenFiles *files) {
     int rc = 0;
     for (int i = 1; i < 3; i++)
         if (files->fd[i] >= 0 && os().fdatasync(files->fd[i]) != 0) {
@@ -258,7 +269,7 @@ static int flush_files(OpenFiles *files) {
 }
 
 // Puts back what the first `count` writes replaced, last write first. 0 when done.
-static int undo_writes(const JournalChange *change, int count, OpenFiles *files) {
+int undo_writes(const JournalChange *change, int count, OpenFiles *files) {
     int rc = 0;
     for (int i = count - 1; i >= 0; i--) {
         const JournalWrite *w = &change->writes[i];
@@ -290,7 +301,7 @@ static int undo_writes(const JournalChange *change, int count, OpenFiles *files)
 
 // The rewritten player file into place, if it is still there with the size it was made with.
 // A redo finds it gone when the rename was done before the copy was killed.
-static int rename_rewrite(int64_t size, int redo) {
+int rename_rewrite(int64_t size, int redo) {
     struct stat status;
     if (lstat(REWRITE_PATH, &status) != 0)
         return redo && errno == ENOENT ? 0 : -1;
@@ -304,7 +315,7 @@ static int rename_rewrite(int64_t size, int redo) {
     return 0;
 }
 
-static int open_journal(int *created) {
+int open_journal(int *created) {
     *created = 0;
     for (;;) {
         int fd = os().open(JOURNAL_PATH, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
@@ -314,7 +325,8 @@ static int open_journal(int *created) {
             continue;
         if (errno != ENOENT)
             return -1;
-        fd = os().open(JOURNAL_PATH, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        fd = os().open(JOURNAL_PATH,
+                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd >= 0) {
             *created = 1;
             return fd;
@@ -325,15 +337,17 @@ static int open_journal(int *created) {
 }
 
 // An empty journal: the file stays (its blocks are used again), but holds no change.
-static int mark_empty(int fd) {
+int mark_empty(int fd) {
     static const unsigned char none[4] = {0, 0, 0, 0};
     return fd_write_at(fd, none, 4, 0);
 }
 
-static int regular(int fd) {
+int regular(int fd) {
     struct stat status;
     return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
+
+}   // namespace
 
 int journal_commit(const JournalChange *change) {
     data_fault_clear();
@@ -390,11 +404,12 @@ int journal_commit(const JournalChange *change) {
     return rc;
 }
 
+namespace {
+
 // Reads the journal into journal_bytes and tells what it holds; *length is the change's
 // length when whole. A whole change that writes where no change of the game writes (see
 // first_misplaced) is damaged, not whole: *misplaced is then its first such write, else -1.
-static int classify(int fd, int64_t file_size, JournalChange *change, int64_t *length,
-                    int *misplaced) {
+int classify(int fd, int64_t file_size, JournalChange *change, int64_t *length, int *misplaced) {
     *misplaced = -1;
     int64_t want = file_size < JOURNAL_CAPACITY ? file_size : JOURNAL_CAPACITY;
     int64_t got = fd_read_at(fd, journal_bytes, want, 0);
@@ -414,7 +429,7 @@ static int classify(int fd, int64_t file_size, JournalChange *change, int64_t *l
 }
 
 // What a journal refused as damaged would have done, for the door log.
-static void log_misplaced(const JournalChange *change, int index) {
+void log_misplaced(const JournalChange *change, int index) {
     if (index < change->count) {
         const JournalWrite *w = &change->writes[index];
         door_log("market.jnl: a change that writes %d bytes at %lld of %s (%lld bytes) is "
@@ -427,6 +442,8 @@ static void log_misplaced(const JournalChange *change, int index) {
                  (long long)change->players_rewrite_size);
     }
 }
+
+}   // namespace
 
 int journal_pending() {
     struct stat status;
@@ -502,7 +519,8 @@ int journal_finish() {
     // Not whole: the copy that wrote it was killed before it touched any file. Damaged
     // (writes where no change of the game writes): it was never the game's, and is not
     // applied in part either.
-    if (rc == 0 && state != JOURNAL_EMPTY && (mark_empty(journal) != 0 || os().fdatasync(journal) != 0)) {
+    if (rc == 0 && state != JOURNAL_EMPTY &&
+        (mark_empty(journal) != 0 || os().fdatasync(journal) != 0)) {
         data_fault_note(JOURNAL_PATH, errno);
         rc = -1;
     }

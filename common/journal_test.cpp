@@ -75,7 +75,7 @@ TEST(Journal, ACopyKilledAtAnyStepLeavesTheChangeWholeOrNotAtAll) {
         ScopedWorkDir dir;
         TwoFileChange c;
         static const char *const steps[] = {JOURNAL_STEP_WRITTEN, JOURNAL_STEP_FILE_WRITTEN,
-                                             JOURNAL_STEP_FILES_FLUSHED, JOURNAL_STEP_DONE};
+                                            JOURNAL_STEP_FILES_FLUSHED, JOURNAL_STEP_DONE};
         int rc = run_in_child([&] {
             ScopedOsDouble stop;
             os_double.stop_step = steps[kill_at - 1];
@@ -142,7 +142,8 @@ TEST(Journal, AStopBeforeAnyCallOfACommitLeavesBothFilesAsTheyWereOrChanged) {
                 [&] { journal_commit(&c->files.change); },
                 [&](int n) {
                     finish_left_over();
-                    EXPECT_TRUE(c->applied(k.rewrite) || c->files.untouched()) << "before call " << n;
+                    EXPECT_TRUE(c->applied(k.rewrite) || c->files.untouched())
+                        << "before call " << n;
                     EXPECT_EQ(0, journal_pending()) << "before call " << n;
                 });
             EXPECT_GT(stops, 6);
@@ -168,10 +169,12 @@ TEST(Journal, AFailureOfAnyCallOfACommitLeavesBothFilesAsTheyWereOrChanged) {
                     EXPECT_TRUE(c->files.untouched()) << "call " << n;
                 }
                 finish_left_over();
+                // clang-format off
                 EXPECT_TRUE(rc == JOURNAL_DONE ? c->applied(k.rewrite)
                             : rc == JOURNAL_NOT_MADE ? c->files.untouched()
                             : c->applied(k.rewrite) || c->files.untouched())
                     << "call " << n << " result " << rc;
+                // clang-format on
                 EXPECT_EQ(0, journal_pending()) << "call " << n;
             });
         EXPECT_GT(failures, 6);

@@ -4,12 +4,16 @@
 #include <cctype>
 #include <cstring>
 
-static size_t name_length(const char *name) {
+namespace {
+
+size_t name_length(const char *name) {
     size_t n = strnlen(name, NAME_TEXT_LIMIT);
     while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\t'))
         n--;
     return n;
 }
+
+}   // namespace
 
 int names_equal(const char *a, const char *b) {
     size_t na = name_length(a);

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-static int real_open(const char *path, int flags, mode_t mode) {
+namespace {
+
+int real_open(const char *path, int flags, mode_t mode) {
     return open(path, flags, mode);
 }
 
-static int real_fsync_directory(const char *path) {
+int real_fsync_directory(const char *path) {
     int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -17,15 +19,18 @@ static int real_fsync_directory(const char *path) {
     return rc;
 }
 
-static time_t real_now() {
+time_t real_now() {
     return time(nullptr);
 }
 
-static void real_step(const char *) {}
+void real_step(const char *) {}
+
+}   // namespace
 
 const OsCalls OS_REAL_CALLS = {
-    real_open, read, write, pread, pwrite, fsync, fdatasync, ftruncate,
-    rename, link, unlink, real_fsync_directory, real_now, real_step,
+    real_open, read,      write,  pread, pwrite, fsync,
+    fdatasync, ftruncate, rename, link,  unlink, real_fsync_directory,
+    real_now,  real_step,
 };
 
 const OsCalls *os_calls_in_use = &OS_REAL_CALLS;

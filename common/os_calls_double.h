@@ -25,12 +25,13 @@
 struct OsUnsynced {
     dev_t dev;
     ino_t ino;
-    int fd;                         // a duplicate of the writer's descriptor, to put it back
+    int fd;   // a duplicate of the writer's descriptor, to put it back
     off_t offset;
     std::vector<unsigned char> before;
     off_t length_before;
 };
 
+// clang-format off
 struct OsDouble {
     int fail_at = 0;                // the Nth counted call fails; 0 none
     int fail_errno = EIO;
@@ -44,6 +45,7 @@ struct OsDouble {
     int step_count = 0;             // times stop_step was reached
     std::vector<OsUnsynced> unsynced;
 };
+// clang-format on
 
 inline OsDouble os_double;
 
@@ -109,7 +111,8 @@ inline void os_double_note(int fd, off_t offset, off_t end_of_change) {
     u.fd = dup(fd);
     u.offset = offset;
     u.length_before = status.st_size;
-    off_t end = end_of_change < 0 || end_of_change > status.st_size ? status.st_size : end_of_change;
+    off_t end = end_of_change < 0 || end_of_change > status.st_size ? status.st_size
+                                                                    : end_of_change;
     if (end > offset) {
         u.before.resize((size_t)(end - offset));
         if (pread(fd, u.before.data(), u.before.size(), offset) != (ssize_t)u.before.size())
@@ -124,7 +127,7 @@ inline void os_double_note_write(int fd, size_t size) {
     int flags = fcntl(fd, F_GETFL);
     struct stat status;
     off_t at = flags >= 0 && (flags & O_APPEND) && fstat(fd, &status) == 0 ? status.st_size
-                                                                             : lseek(fd, 0, SEEK_CUR);
+                                                                           : lseek(fd, 0, SEEK_CUR);
     if (at >= 0)
         os_double_note(fd, at, at + (off_t)size);
 }
@@ -198,10 +201,10 @@ inline void os_double_step(const char *name) {
 }
 
 inline const OsCalls OS_DOUBLE_CALLS = {
-    os_double_open,      os_double_read,     os_double_write,     os_double_pread,
-    os_double_pwrite,    os_double_fsync,    os_double_fdatasync, os_double_ftruncate,
-    os_double_rename,    os_double_link,     os_double_unlink,    os_double_fsync_directory,
-    os_double_now,       os_double_step,
+    os_double_open,   os_double_read,  os_double_write,     os_double_pread,
+    os_double_pwrite, os_double_fsync, os_double_fdatasync, os_double_ftruncate,
+    os_double_rename, os_double_link,  os_double_unlink,    os_double_fsync_directory,
+    os_double_now,    os_double_step,
 };
 
 // The double in place, fresh, for the life of the object; then the real calls again.
@@ -277,7 +280,8 @@ int os_double_stop_at_every_call(bool lose_unsynced, Prepare prepare, Body body,
 // result (0 to 127) to check(n, result). Returns the number of failures, as
 // os_double_each_call.
 template <class Prepare, class Body, class Check>
-int os_double_fail_every_call(int error, Prepare prepare, Body body, Check check, int limit = 5000) {
+int os_double_fail_every_call(int error, Prepare prepare, Body body, Check check,
+                              int limit = 5000) {
     return os_double_each_call(
         prepare,
         [&](int n) {

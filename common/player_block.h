@@ -18,7 +18,7 @@ constexpr int PLAYER_AT_LAST_TRADED = 54;   // DATE_SIZE bytes, maybe without a 
 constexpr int PLAYER_AT_NET_WORTH = 68;     // int32, least significant byte first
 constexpr int PLAYER_AT_HOLDINGS = 76;      // holding i at PLAYER_AT_HOLDINGS + i * 40
 constexpr int HOLDING_AT_HELD = 18;         // int32[4], within a holding
-constexpr int HOLDING_AT_SHORT_SHARES = 34; // int32, within a holding
+constexpr int HOLDING_AT_SHORT_SHARES = 34;   // int32, within a holding
 
 inline int32_t player_bytes_net_worth(const unsigned char *bytes) {
     return get_le32(bytes + PLAYER_AT_NET_WORTH);

@@ -16,18 +16,20 @@
 #include "common/saturate.h"
 #include "common/wait_clock.h"
 
-static const char PLAYER_FILE[] = "market.plr";
-static const char TEMPORARY_FILE[] = "market.tmp";
-static const int RETRY_PAUSE_MS = 10;
+namespace {
+
+const char PLAYER_FILE[] = "market.plr";
+const char TEMPORARY_FILE[] = "market.tmp";
+const int RETRY_PAUSE_MS = 10;
 
 // A date field as at most 11 characters and a NUL, whatever the record holds after it.
-static void date_copy(char out[DATE_SIZE], const char *date) {
+void date_copy(char out[DATE_SIZE], const char *date) {
     size_t length = strnlen(date, DATE_SIZE - 1);
     memcpy(out, date, length);
     out[length] = '\0';
 }
 
-static bool new_month(const char *today, const char *previous_update) {
+bool new_month(const char *today, const char *previous_update) {
     char a[DATE_SIZE], b[DATE_SIZE];
     date_copy(a, today);
     date_copy(b, previous_update);
@@ -36,20 +38,20 @@ static bool new_month(const char *today, const char *previous_update) {
 
 // A crashed common stock leaves nothing to buy back: the short seller gets his deposit (half
 // the sale) and the sale's proceeds.
-static void settle_short_at_zero(Player *player, Holding *h) {
+void settle_short_at_zero(Player *player, Holding *h) {
     int64_t sale = (int64_t)h->short_price * h->short_shares;
     player->cash = saturate_int32((int64_t)player->cash + sale / 2);
     player->cash = saturate_int32((int64_t)player->cash + sale);
     h->short_shares = 0;
 }
 
-static void count_events(Holding *h, const Company *c) {
+void count_events(Holding *h, const Company *c) {
     for (int k = 0; k < KIND_COUNT; k++)
         h->crash_count[k] = saturate_int16((int64_t)h->crash_count[k] + c->crash_flag[k]);
     h->split_count = saturate_int16((int64_t)h->split_count + c->split_flag);
 }
 
-static void apply_crashes(Player *player, Holding *h, const Company *c) {
+void apply_crashes(Player *player, Holding *h, const Company *c) {
     if (c->crash_flag[OPTIONS])
         h->held[OPTIONS] = 0;
     if (c->crash_flag[COMMON]) {
@@ -63,7 +65,7 @@ static void apply_crashes(Player *player, Holding *h, const Company *c) {
         h->held[BONDS] = 0;
 }
 
-static void apply_split(Holding *h, const Company *c) {
+void apply_split(Holding *h, const Company *c) {
     if (!c->split_flag)
         return;
     for (int k = 0; k < KIND_COUNT; k++)
@@ -74,7 +76,7 @@ static void apply_split(Holding *h, const Company *c) {
 
 // Bonds mature at the greater of their price and their guaranteed value; blue chips pay 2% on
 // common and 4% on preferred shares, on the holdings as the day's split left them.
-static void apply_month_end(Player *player, Holding *h, const Company *c, int64_t *returned_bonds) {
+void apply_month_end(Player *player, Holding *h, const Company *c, int64_t *returned_bonds) {
     if (h->held[BONDS] > 0) {
         int64_t value = c->price[BONDS][0] > c->bond_value ? c->price[BONDS][0] : c->bond_value;
         player->cash = saturate_int32((int64_t)player->cash + h->held[BONDS] * value);
@@ -89,7 +91,7 @@ static void apply_month_end(Player *player, Holding *h, const Company *c, int64_
                                       (int64_t)c->price[PREFERRED][0] * h->held[PREFERRED] / 25);
 }
 
-static void apply_events(Player *player, const Market *image, bool month_end, ReturnedUnits *returned) {
+void apply_events(Player *player, const Market *image, bool month_end, ReturnedUnits *returned) {
     for (int i = 0; i < COMPANY_COUNT; i++) {
         const Company *c = &image->companies[i];
         Holding *h = &player->holdings[i];
@@ -104,6 +106,8 @@ static void apply_events(Player *player, const Market *image, bool month_end, Re
     }
 }
 
+}   // namespace
+
 void update_player_record(Player *player, const Market *image, const char *today,
                           const char *previous_update, ReturnedUnits *returned) {
     apply_events(player, image, new_month(today, previous_update), returned);
@@ -114,9 +118,11 @@ void update_player_record(Player *player, const Market *image, const char *today
     update_player_record(player, image, today, previous_update, nullptr);
 }
 
+namespace {
+
 // A dropped player's holdings, after the day's crashes and splits, go back to the market; the
 // shares he sold short with them, as when a wiped-out player starts again.
-static void return_holdings(Player *player, const Market *image, ReturnedUnits *returned) {
+void return_holdings(Player *player, const Market *image, ReturnedUnits *returned) {
     apply_events(player, image, false, nullptr);
     for (int i = 0; i < COMPANY_COUNT; i++) {
         const Holding *h = &player->holdings[i];
@@ -127,6 +133,8 @@ static void return_holdings(Player *player, const Market *image, ReturnedUnits *
             returned->units[i][COMMON] += h->short_shares;
     }
 }
+
+}   // namespace
 
 void return_units(Market *image, const ReturnedUnits *returned) {
     for (int i = 0; i < COMPANY_COUNT; i++) {
@@ -141,11 +149,15 @@ void return_units(Market *image, const ReturnedUnits *returned) {
     }
 }
 
-static bool expired_by_day(const char *last_played, int today_day) {
+namespace {
+
+bool expired_by_day(const char *last_played, int today_day) {
     char seen[DATE_SIZE];
     date_copy(seen, last_played);
     return (int64_t)date_day_number(seen) + 30 < (int64_t)today_day;
 }
+
+}   // namespace
 
 int player_expired(const char *last_played, const char *today) {
     char now[DATE_SIZE];
@@ -158,10 +170,12 @@ enum PlayersResult {
     PLAYERS_MISSING = -2,   // no market.plr, or no plain file in its place
 };
 
+namespace {
+
 // Opens market.plr for reading with both locks shared, so no copy of the game writes a record
 // while it is copied (a writer that won only one lock kind is kept out too). Returns the
 // descriptor or a PlayersResult.
-static int open_players() {
+int open_players() {
     for (int attempt = 0; attempt < 3; attempt++) {
         int fd = os().open(PLAYER_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
         if (fd < 0) {
@@ -193,15 +207,19 @@ static int open_players() {
     return PLAYERS_BUSY;
 }
 
+}   // namespace
+
 enum TemporaryResult {
     TEMPORARY_BUSY   = -1,   // another copy holds it
     TEMPORARY_FAILED = -2,   // cannot be made
 };
 
+namespace {
+
 // Opens market.tmp for rewriting: created 0600 if missing, exclusively locked, then emptied.
 // A symbolic link in its place is removed, never followed; anything else that is not a plain
 // file is refused. Returns the descriptor or a TemporaryResult.
-static int open_temporary() {
+int open_temporary() {
     struct stat named;
     if (lstat(TEMPORARY_FILE, &named) == 0 && !S_ISREG(named.st_mode)) {
         if (!S_ISLNK(named.st_mode) || os().unlink(TEMPORARY_FILE) != 0)
@@ -237,7 +255,7 @@ static int open_temporary() {
 }
 
 // 1 when the day's events change no holding: no crash, no split, no month end.
-static bool quiet_day(const Market *image, bool month_end) {
+bool quiet_day(const Market *image, bool month_end) {
     if (month_end)
         return false;
     for (int i = 0; i < COMPANY_COUNT; i++) {
@@ -251,6 +269,8 @@ static bool quiet_day(const Market *image, bool month_end) {
     return true;
 }
 
+}   // namespace
+
 // Whether a last_played field is expired, remembered for the last field seen: most records
 // of a day share a handful of dates.
 struct ExpiryCache {
@@ -260,7 +280,9 @@ struct ExpiryCache {
     bool expired;
 };
 
-static bool expired_cached(ExpiryCache *cache, const char *field) {
+namespace {
+
+bool expired_cached(ExpiryCache *cache, const char *field) {
     if (!cache->known || memcmp(cache->field, field, DATE_SIZE) != 0) {
         memcpy(cache->field, field, DATE_SIZE);
         cache->expired = expired_by_day(field, cache->today_day);
@@ -272,8 +294,8 @@ static bool expired_cached(ExpiryCache *cache, const char *field) {
 // Copies every whole record of market.plr to market.tmp, updated or dropped, a block at a
 // time. On a day whose events change no holding a kept record goes over as its file bytes.
 // Returns 0 when every record the file's size promises was read and written whole.
-static int copy_players(int from, int to, const char *today, const char *previous_update,
-                        ReturnedUnits *returned) {
+int copy_players(int from, int to, const char *today, const char *previous_update,
+                 ReturnedUnits *returned) {
     static PlayerBlockReader reader;
     static PlayerBlockWriter writer;
     struct stat status;
@@ -314,7 +336,7 @@ static int copy_players(int from, int to, const char *today, const char *previou
 
 // One try at the whole rewrite. Returns 0 when market.plr was replaced, 1 when market.plr or
 // market.tmp was busy (nothing changed), -1 on any other failure (nothing changed).
-static int rewrite_once(const char *today, const char *previous_update, ReturnedUnits *returned) {
+int rewrite_once(const char *today, const char *previous_update, ReturnedUnits *returned) {
     int from = open_players();
     if (from < 0)
         return from == PLAYERS_BUSY ? 1 : -1;
@@ -338,6 +360,8 @@ static int rewrite_once(const char *today, const char *previous_update, Returned
         (void)fsync_directory(".");
     return rc;
 }
+
+}   // namespace
 
 int prepare_player_rewrite(const char *today, const char *previous_update,
                            ReturnedUnits *returned, int64_t *size) {

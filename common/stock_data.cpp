@@ -24,9 +24,14 @@
 #include "common/file_access.h"
 #include "common/os_calls.h"
 
-static const char MARKET_PATH[] = "market.dat";
-static const char TEMPORARY_PREFIX[] = "market.dat.";
-static const char TEMPORARY_TEMPLATE[] = "market.dat.XXXXXX";
+namespace {
+
+const char MARKET_PATH[] = "market.dat";
+const char TEMPORARY_PREFIX[] = "market.dat.";
+const char TEMPORARY_TEMPLATE[] = "market.dat.XXXXXX";
+
+}   // namespace
+
 constexpr int TEMPORARY_NAME_SIZE = sizeof TEMPORARY_TEMPLATE;
 constexpr int LOCK_ROUNDS = 3;
 constexpr int SAVE_RETRY = 1;   // save_new: market.dat appeared meanwhile
@@ -56,10 +61,12 @@ int is_market_save_temporary(const char *name) {
     return 1;
 }
 
+namespace {
+
 // Removes the temporary files of saves that were killed: every save holds an exclusive flock
 // on its temporary file until it is renamed, so one that can be locked has no live owner.
 // Called with the lock on market.dat held.
-static void remove_stale_temporaries() {
+void remove_stale_temporaries() {
     DIR *dir = opendir(".");
     if (dir == nullptr)
         return;
@@ -80,7 +87,7 @@ static void remove_stale_temporaries() {
 // Writes the image to a new temporary file (its name into name) and flushes it to disk.
 // Returns 0 with the file still open and locked in *fd_out; -1 when a write or the flush
 // failed; -2 when no temporary file could be created. On failure the file is gone.
-static int write_temporary(char *name, mode_t mode, int *fd_out) {
+int write_temporary(char *name, mode_t mode, int *fd_out) {
     memcpy(name, TEMPORARY_TEMPLATE, TEMPORARY_NAME_SIZE);
     int fd = mkstemp(name);
     if (fd < 0)
@@ -101,7 +108,7 @@ static int write_temporary(char *name, mode_t mode, int *fd_out) {
 }
 
 // The save with market.dat locked: the image replaces it whole.
-static int save_over(mode_t mode) {
+int save_over(mode_t mode) {
     char name[TEMPORARY_NAME_SIZE];
     int fd = -1;
     int rc = write_temporary(name, mode, &fd);
@@ -120,7 +127,7 @@ static int save_over(mode_t mode) {
 // The save with no market.dat yet: the complete file is linked into place, so no copy ever
 // sees an empty or partial market.dat. Returns SAVE_RETRY when another copy created
 // market.dat meanwhile; the caller then saves under its lock.
-static int save_new() {
+int save_new() {
     char name[TEMPORARY_NAME_SIZE];
     int fd = -1;
     int rc = write_temporary(name, 0, &fd);
@@ -133,7 +140,7 @@ static int save_new() {
         os().unlink(name);
         rc = SAVE_RETRY;
     } else if (os().rename(name, MARKET_PATH) == 0) {   // a file system without hard links
-        (void)fsync_directory(".");   // the rename itself made durable
+        (void)fsync_directory(".");                     // the rename itself made durable
     } else {
         os().unlink(name);
         rc = STOCK_SHORT;
@@ -141,6 +148,8 @@ static int save_new() {
     close(fd);
     return rc;
 }
+
+}   // namespace
 
 int write_stock_data() {
     for (int round = 0; round < LOCK_ROUNDS; round++) {

@@ -13,12 +13,16 @@
 
 #include "doorlog/cp437_utf8.h"
 
-static char  log_path[1024];      // empty: not logging
-static char  log_older[sizeof log_path + 2];
-static int   log_node;
-static off_t log_limit = DOOR_LOG_SIZE_LIMIT;
-static DoorLogRefusal log_refused;
-static int   log_failure_said;    // the one line on standard error has been written
+namespace {
+
+char log_path[1024];   // empty: not logging
+char log_older[sizeof log_path + 2];
+int log_node;
+off_t log_limit = DOOR_LOG_SIZE_LIMIT;
+DoorLogRefusal log_refused;
+int log_failure_said;   // the one line on standard error has been written
+
+}   // namespace
 
 void door_log_open(const char *path, int node, DoorLogRefusal refused) {
     std::snprintf(log_path, sizeof log_path, "%s", path ? path : "market.log");
@@ -42,14 +46,16 @@ void door_log_set_size_limit(off_t bytes) {
     log_limit = bytes;
 }
 
-static int same_file(const struct stat *a, const struct stat *b) {
+namespace {
+
+int same_file(const struct stat *a, const struct stat *b) {
     return a->st_dev == b->st_dev && a->st_ino == b->st_ino;
 }
 
 // Whether standard error is the caller's line: the same file as standard input or output,
 // as at the sysop's console or for a stdio door whose board put all three on its pty. A
 // closed standard error counts too: there is nowhere to say anything.
-static int stderr_is_callers_line() {
+int stderr_is_callers_line() {
     struct stat error, other;
     if (fstat(STDERR_FILENO, &error) != 0)
         return 1;
@@ -59,7 +65,7 @@ static int stderr_is_callers_line() {
 
 // Says once that the log lost a line and why. A board that has closed its end of standard
 // error must not end the session with SIGPIPE, so the signal is ignored for the write.
-static void log_failed(const char *why) {
+void log_failed(const char *why) {
     if (log_failure_said)
         return;
     log_failure_said = 1;
@@ -84,7 +90,7 @@ static void log_failed(const char *why) {
 }
 
 // What a path that is no plain file is, for the line on standard error.
-static const char *kind_of(const struct stat *status) {
+const char *kind_of(const struct stat *status) {
     if (S_ISLNK(status->st_mode))
         return "it is a symbolic link";
     if (S_ISDIR(status->st_mode))
@@ -96,13 +102,13 @@ static const char *kind_of(const struct stat *status) {
     return "it is not a plain file";
 }
 
-static const char GAME_FILE[] = "it is one of the game's files";
+const char GAME_FILE[] = "it is one of the game's files";
 
 // Opens the log for one line: a plain file, never through a symbolic link, never one of the
 // game's other files, never waiting in open(). A game file is recognised before it is opened:
 // closing a descriptor of a file drops every fcntl lock this process holds on it, such as
 // the data lock during a save. Returns the descriptor, or -1 with the reason in *why.
-static int log_open_file(const char **why) {
+int log_open_file(const char **why) {
     struct stat status;
     if (lstat(log_path, &status) == 0) {
         if (!S_ISREG(status.st_mode)) {
@@ -146,7 +152,7 @@ static int log_open_file(const char **why) {
 // the check and the rename one step among nodes; it goes with the close. The rename moves a
 // name and writes no file: whatever "<path>.1" was before, a link to a game file included,
 // only that name is replaced.
-static int log_rotate(int fd, size_t length, const char **why) {
+int log_rotate(int fd, size_t length, const char **why) {
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
     lock.l_type = F_WRLCK;
@@ -164,7 +170,7 @@ static int log_rotate(int fd, size_t length, const char **why) {
 // The length bytes of text as UTF-8 from code page 437 into out (room bytes at most),
 // control characters (a NUL too) as blanks; a character that does not fit whole ends it.
 // Returns the bytes written.
-static size_t log_text_utf8(const char *text, size_t length, char *out, size_t room) {
+size_t log_text_utf8(const char *text, size_t length, char *out, size_t room) {
     size_t used = 0;
     for (size_t i = 0; i < length; i++) {
         unsigned char c = (unsigned char)text[i];
@@ -181,6 +187,8 @@ static size_t log_text_utf8(const char *text, size_t length, char *out, size_t r
     }
     return used;
 }
+
+}   // namespace
 
 void door_log(const char *format, ...) {
     if (log_path[0] == '\0')

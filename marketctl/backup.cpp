@@ -11,7 +11,9 @@
 #include "common/journal.h"
 #include "common/os_calls.h"
 
-static int copy_bytes(int from, int to) {
+namespace {
+
+int copy_bytes(int from, int to) {
     static unsigned char block[64 * 1024];
     for (;;) {
         ssize_t n = read(from, block, sizeof block);
@@ -33,7 +35,7 @@ static int copy_bytes(int from, int to) {
 }
 
 // One file into dir. 1 copied, 0 not there, -1 failed.
-static int copy_one(const char *name, const std::string &dir, std::string *error) {
+int copy_one(const char *name, const std::string &dir, std::string *error) {
     int from = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (from < 0) {
         if (errno == ENOENT)
@@ -75,6 +77,8 @@ static int copy_one(const char *name, const std::string &dir, std::string *error
     }
     return 1;
 }
+
+}   // namespace
 
 int backup_files(const std::string &dir, std::vector<std::string> *copied, std::string *error) {
     copied->clear();

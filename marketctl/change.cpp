@@ -30,11 +30,13 @@ int finish_journal(std::vector<std::string> *report) {
 
 // What market.plr becomes: the records given, or the file's own less some.
 struct Rewrite {
-    const std::vector<Player> *records;     // or
-    const std::vector<int64_t> *dropped;    // sorted record numbers left out of the file's own
+    const std::vector<Player> *records;    // or
+    const std::vector<int64_t> *dropped;   // sorted record numbers left out of the file's own
 };
 
-static int put_records(PlayerBlockWriter *writer, const Rewrite &rewrite, int64_t *count) {
+namespace {
+
+int put_records(PlayerBlockWriter *writer, const Rewrite &rewrite, int64_t *count) {
     int rc = 0;
     *count = 0;
     if (rewrite.records != nullptr) {
@@ -66,7 +68,7 @@ static int put_records(PlayerBlockWriter *writer, const Rewrite &rewrite, int64_
 }
 
 // The records into market.tmp, flushed. 0 with *size set, or -1.
-static int write_rewrite(const Rewrite &rewrite, int64_t *size) {
+int write_rewrite(const Rewrite &rewrite, int64_t *size) {
     static PlayerBlockWriter writer;
     int fd;
     do {
@@ -87,8 +89,8 @@ static int write_rewrite(const Rewrite &rewrite, int64_t *size) {
     return rc;
 }
 
-static int commit_change(const MarketData &before, const Market *image, const Rewrite *rewrite,
-                         std::string *error) {
+int commit_change(const MarketData &before, const Market *image, const Rewrite *rewrite,
+                  std::string *error) {
     static unsigned char after[MARKET_FILE_SIZE];
     JournalChange change;
     journal_change_init(&change);
@@ -114,6 +116,8 @@ static int commit_change(const MarketData &before, const Market *image, const Re
     }
     return 0;
 }
+
+}   // namespace
 
 int commit_files(const MarketData &before, const Market *image, const std::vector<Player> *records,
                  std::string *error) {

@@ -132,4 +132,4 @@ TEST(Check, FindsNamesStoredTwiceAndBadDatesAcrossTheFile) {
     }
 }
 
-}  // namespace
+}   // namespace

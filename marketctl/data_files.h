@@ -37,11 +37,11 @@ int market_data_read(MarketData *data);
 // players there are. A stream holds a block buffer of about 64 KiB: keep it in static
 // storage.
 struct PlayerStream {
-    int fd;                  // while open, else -1
-    int state;               // DataFileState; UNREADABLE once a read failed
-    int64_t size;            // bytes on file when it was opened
-    int64_t count;           // whole records handed out so far
-    int64_t partial;         // at the end: bytes of a record cut short there
+    int fd;            // while open, else -1
+    int state;         // DataFileState; UNREADABLE once a read failed
+    int64_t size;      // bytes on file when it was opened
+    int64_t count;     // whole records handed out so far
+    int64_t partial;   // at the end: bytes of a record cut short there
     PlayerScan scan;
 };
 

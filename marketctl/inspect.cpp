@@ -15,10 +15,12 @@
 #include "marketctl/name_hashes.h"
 #include "marketctl/text_escape.h"
 
-static void add(Inspection *in, bool problem, const char *format, ...)
+namespace {
+
+void add(Inspection *in, bool problem, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 
-static void add(Inspection *in, bool problem, const char *format, ...) {
+void add(Inspection *in, bool problem, const char *format, ...) {
     char line[512];
     va_list args;
     va_start(args, format);
@@ -28,6 +30,8 @@ static void add(Inspection *in, bool problem, const char *format, ...) {
     if (problem)
         in->problems++;
 }
+
+}   // namespace
 
 const char *kind_name(int kind) {
     static const char *names[KIND_COUNT] = {"options", "common", "preferred", "bonds"};
@@ -44,8 +48,10 @@ std::string record_label(int64_t index, const Player &record) {
            text_utf8(field_text(record.name, NAME_SIZE)) + ")";
 }
 
+namespace {
+
 // The day number of a date field, INT_MIN when it is no date.
-static int day_of(const char *field) {
+int day_of(const char *field) {
     char date[DATE_SIZE];
     snprintf(date, sizeof date, "%.*s", DATE_SIZE - 1, field);
     int day = date_day_number(date);
@@ -53,8 +59,8 @@ static int day_of(const char *field) {
 }
 
 // A date field that is no date, or after today (its day number `day`), as a problem.
-static void check_date(std::vector<Finding> *out, const std::string &what, const char *field,
-                       int day, int today) {
+void check_date(std::vector<Finding> *out, const std::string &what, const char *field, int day,
+                int today) {
     if (day != INT_MIN && day <= today)
         return;
     std::string shown = text_utf8(field_text(field, DATE_SIZE));
@@ -63,7 +69,7 @@ static void check_date(std::vector<Finding> *out, const std::string &what, const
                                               : shown + " is after today")});
 }
 
-static void add_findings(Inspection *in, const std::vector<Finding> &findings) {
+void add_findings(Inspection *in, const std::vector<Finding> &findings) {
     for (const Finding &f : findings) {
         in->findings.push_back(f);
         if (f.problem)
@@ -71,7 +77,7 @@ static void add_findings(Inspection *in, const std::vector<Finding> &findings) {
     }
 }
 
-static void look_at_market(Inspection *in, int today) {
+void look_at_market(Inspection *in, int today) {
     const MarketData &m = in->market;
     if (m.state == DATA_FILE_MISSING) {
         add(in, false, "market.dat: none yet (the next session makes the built-in market)");
@@ -101,6 +107,8 @@ static void look_at_market(Inspection *in, int today) {
     add_findings(in, dates);
 }
 
+}   // namespace
+
 // Day numbers of the date fields met so far, by their first 11 bytes (all that a date is
 // read from): a file holds few different dates, and each is worked out once. Open
 // addressing; once the probes find no room, a slot is taken over.
@@ -114,9 +122,11 @@ struct DayCache {
     } slots[DAY_CACHE_SLOTS];
 };
 
+namespace {
+
 // A date not met before, worked out and remembered.
-static int remembered_day_of(DayCache *cache, unsigned at, uint64_t head, uint64_t tail,
-                             const char *field) {
+int remembered_day_of(DayCache *cache, unsigned at, uint64_t head, uint64_t tail,
+                      const char *field) {
     for (int probe = 0; probe < 8; probe++, at = (at + 1) % DAY_CACHE_SLOTS) {
         DayCache::Slot &slot = cache->slots[at];
         if (!slot.known)
@@ -129,7 +139,7 @@ static int remembered_day_of(DayCache *cache, unsigned at, uint64_t head, uint64
     return slot.day;
 }
 
-static inline int cached_day_of(DayCache *cache, const char *field) {
+inline int cached_day_of(DayCache *cache, const char *field) {
     uint64_t head, tail;
     std::memcpy(&head, field, 8);
     std::memcpy(&tail, field + 3, 8);
@@ -139,6 +149,8 @@ static inline int cached_day_of(DayCache *cache, const char *field) {
         return slot.day;
     return remembered_day_of(cache, at, head, tail, field);
 }
+
+}   // namespace
 
 // The pass over market.plr: what each record adds to the facts, its dates, and its name's
 // hash, all read from its file bytes. Memory stays the same however many records there are,
@@ -151,9 +163,11 @@ struct PlayerPass {
     Player record;
 };
 
-static PlayerPass pass;
+namespace {
 
-static void read_players(PlayerFacts *facts, int today, std::vector<Finding> *dates) {
+PlayerPass pass;
+
+void read_players(PlayerFacts *facts, int today, std::vector<Finding> *dates) {
     std::memset(&facts->held, 0, sizeof facts->held);
     std::memset(&pass.days, 0, sizeof pass.days);
     name_key_make(&pass.key, "");
@@ -189,7 +203,7 @@ static void read_players(PlayerFacts *facts, int today, std::vector<Finding> *da
 
 // The records whose names' hashes came more than once, read again and grouped by name: the
 // names stored more than once, in the order their second records come.
-static int find_duplicates(std::vector<DuplicateName> *out) {
+int find_duplicates(std::vector<DuplicateName> *out) {
     std::unordered_map<std::string, size_t> by_name;   // name key -> index into groups
     std::vector<DuplicateName> groups;
     player_stream_open(&pass.stream);
@@ -223,7 +237,7 @@ static int find_duplicates(std::vector<DuplicateName> *out) {
     return 0;
 }
 
-static void look_at_players(Inspection *in, int today) {
+void look_at_players(Inspection *in, int today) {
     PlayerFacts &p = in->players;
     std::vector<Finding> dates;
     read_players(&p, today, &dates);
@@ -258,11 +272,14 @@ static void look_at_players(Inspection *in, int today) {
         for (int64_t r : d.records)
             list += (list.empty() ? "" : ", ") + std::to_string(r + 1);
         std::string name = text_utf8(field_text(d.stored[keep].name, NAME_SIZE));
-        add(in, true, "market.plr: the name \"%s\" is stored %zu times (records %s); record %lld "
-                      "was played last",
+        add(in, true,
+            "market.plr: the name \"%s\" is stored %zu times (records %s); record %lld "
+            "was played last",
             name.c_str(), d.records.size(), list.c_str(), (long long)(d.keep + 1));
     }
 }
+
+}   // namespace
 
 std::vector<Imbalance> find_imbalances(const Market &image, const HeldUnits &units) {
     std::vector<Imbalance> out;

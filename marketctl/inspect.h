@@ -29,11 +29,11 @@ struct Imbalance {
 
 // What one pass over market.plr finds; the records themselves are not kept.
 struct PlayerFacts {
-    int state;                            // DataFileState
-    int64_t size;                         // bytes on file
-    int64_t count;                        // whole records
-    int64_t partial;                      // bytes of a record cut short at the end
-    HeldUnits held;                       // by all the whole records
+    int state;         // DataFileState
+    int64_t size;      // bytes on file
+    int64_t count;     // whole records
+    int64_t partial;   // bytes of a record cut short at the end
+    HeldUnits held;    // by all the whole records
 };
 
 struct Inspection {

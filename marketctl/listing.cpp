@@ -43,16 +43,18 @@ int rank_players(int count, std::vector<RankedPlayer> *ranked) {
     return stream.state;
 }
 
-static std::string name_of(const char *name) {
+namespace {
+
+std::string name_of(const char *name) {
     return field_text(name, NAME_SIZE);
 }
 
-static std::string date_of(const char *field) {
+std::string date_of(const char *field) {
     return field_text(field, DATE_SIZE);
 }
 
-static std::string printed(const char *format, ...) __attribute__((format(printf, 1, 2)));
-static std::string printed(const char *format, ...) {
+std::string printed(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string printed(const char *format, ...) {
     char line[256];
     va_list args;
     va_start(args, format);
@@ -62,13 +64,13 @@ static std::string printed(const char *format, ...) {
 }
 
 // A UTF-8 text padded with blanks to `width` characters.
-static std::string padded(const std::string &utf8, int width) {
+std::string padded(const std::string &utf8, int width) {
     int have = utf8_width(utf8);
     return have >= width ? utf8 : utf8 + std::string((size_t)(width - have), ' ');
 }
 
 // "T O P   1 0   T Y C O O N S": letters one blank apart, words three.
-static std::string spaced(const std::string &text) {
+std::string spaced(const std::string &text) {
     std::string out;
     bool word_break = false;
     for (char c : text) {
@@ -84,25 +86,25 @@ static std::string spaced(const std::string &text) {
     return out;
 }
 
-static std::string centred(const std::string &text) {
+std::string centred(const std::string &text) {
     int left = (79 - (int)text.size()) / 2;
     return std::string((size_t)(left > 0 ? left : 0), ' ') + text;
 }
 
-static const char EXCHANGE_TITLE[] = "THE VANTRELIUM STOCK EXCHANGE";
+const char EXCHANGE_TITLE[] = "THE VANTRELIUM STOCK EXCHANGE";
 
-static std::string ansi_head(const std::string &title) {
+std::string ansi_head(const std::string &title) {
     std::string out = ESC "[0m" ESC "[2J" ESC "[H\r\n";
     out += ESC "[1;33m" + centred(spaced(EXCHANGE_TITLE)) + "\r\n";
     out += ESC "[1;36m" + centred(spaced(title)) + "\r\n\r\n";
     return out;
 }
 
-static std::string ansi_rule() {
+std::string ansi_rule() {
     return ESC "[0;34m     " + std::string(69, '\xC4') + "\r\n";
 }
 
-static std::string html_head(const std::string &title) {
+std::string html_head(const std::string &title) {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
            text_html(title) + "</title>\n<style>\n"
            "body { font-family: sans-serif; background: #000; color: #ccc; }\n"
@@ -112,7 +114,9 @@ static std::string html_head(const std::string &title) {
            "</style>\n</head>\n<body>\n<h1>" + text_html(title) + "</h1>\n<table>\n";
 }
 
-static const char HTML_TAIL[] = "</table>\n</body>\n</html>\n";
+const char HTML_TAIL[] = "</table>\n</body>\n</html>\n";
+
+}   // namespace
 
 std::string format_top(const std::vector<RankedPlayer> &ranked, int count, int format) {
     std::string title = "Top " + std::to_string(count) + " tycoons";
@@ -167,9 +171,11 @@ std::string format_top(const std::vector<RankedPlayer> &ranked, int count, int f
 std::string players_head(int format) {
     switch (format) {
     case FORMAT_ANSI:
-        return ansi_head("PLAYERS") +
-               ESC "[1;37m  Player Name                      Last Played         Cash      Net Worth\r\n" +
+        // clang-format off
+        return ansi_head("PLAYERS") + ESC "[1;37m"
+               "  Player Name                      Last Played         Cash      Net Worth\r\n" +
                ansi_rule();
+        // clang-format on
     case FORMAT_JSON:
         return "{\"players\": [";
     case FORMAT_HTML:
@@ -195,23 +201,23 @@ std::string players_line(const Player &p, int64_t index, int format) {
     }
     case FORMAT_JSON:
         return (index ? ",\n  " : "\n  ") + std::string("{\"name\": ") +
-               text_json(name_of(p.name)) + ", \"last_played\": " + text_json(date_of(p.last_played)) +
+               text_json(name_of(p.name)) +
+               ", \"last_played\": " + text_json(date_of(p.last_played)) +
                ", \"last_traded\": " + text_json(date_of(p.last_traded)) +
                printed(", \"calls_today\": %d, \"graphics_mode\": %d, \"cash\": %ld, "
                        "\"net_worth\": %ld}",
                        p.calls_today, p.graphics_mode, (long)p.cash, (long)p.net_worth);
     case FORMAT_HTML:
         return "<tr><td>" + text_html(name_of(p.name)) + "</td><td>" +
-               text_html(date_of(p.last_played)) + "</td><td>" +
-               text_html(date_of(p.last_traded)) +
+               text_html(date_of(p.last_played)) + "</td><td>" + text_html(date_of(p.last_traded)) +
                printed("</td><td class=\"number\">%ld</td><td class=\"number\">%ld</td></tr>\n",
                        (long)p.cash, (long)p.net_worth);
     default:
         return padded(text_utf8(name_of(p.name)), 31) + "  " +
                padded(text_utf8(date_of(p.last_played)), 11) + "  " +
                padded(text_utf8(date_of(p.last_traded)), 11) +
-               printed("  %5d  %4d  %11ld  %11ld\n", p.calls_today, p.graphics_mode,
-                       (long)p.cash, (long)p.net_worth);
+               printed("  %5d  %4d  %11ld  %11ld\n", p.calls_today, p.graphics_mode, (long)p.cash,
+                       (long)p.net_worth);
     }
 }
 

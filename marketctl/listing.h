@@ -10,7 +10,7 @@
 
 // One place of the ranking as it is listed.
 struct RankedPlayer {
-    char name[NAME_SIZE];      // as stored
+    char name[NAME_SIZE];   // as stored
     int32_t net_worth;
 };
 

@@ -197,8 +197,8 @@ TEST(Players, ALargeFileIsListedAndRankedAcrossItsBlocks) {
 
     std::vector<RankedPlayer> top;
     ASSERT_EQ(DATA_FILE_WHOLE, rank_players(6, &top));
-    const char *expected[] = {"PLAYER 49", "PLAYER 99", "PLAYER 149", "PLAYER 199", "PLAYER 48",
-                              "PLAYER 98"};
+    const char *expected[] = {"PLAYER 49",  "PLAYER 99", "PLAYER 149",
+                              "PLAYER 199", "PLAYER 48", "PLAYER 98"};
     ASSERT_EQ(6u, top.size());
     for (size_t i = 0; i < top.size(); i++)
         EXPECT_STREQ(expected[i], top[i].name) << i;

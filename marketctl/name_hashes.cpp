@@ -6,15 +6,19 @@
 
 #include "common/le_bytes.h"
 
+namespace {
+
 // The eight bytes of a word with a-z made A-Z, every other byte as it is.
-static inline uint64_t ascii_upper(uint64_t w) {
+inline uint64_t ascii_upper(uint64_t w) {
     const uint64_t high = 0x8080808080808080ULL;
     uint64_t low7 = w & ~high;
     uint64_t from_a = low7 + 0x1f1f1f1f1f1f1f1fULL;   // bit 7 set from 'a' (0x61) up
     uint64_t past_z = low7 + 0x0505050505050505ULL;   // bit 7 set from '{' (0x7b) up
     uint64_t lower = from_a & ~past_z & ~w & high;
-    return w ^ (lower >> 2);                          // 0x80 >> 2: the 0x20 of the case
+    return w ^ (lower >> 2);   // 0x80 >> 2: the 0x20 of the case
 }
+
+}   // namespace
 
 uint64_t name_hash(const unsigned char *field) {
     uint64_t words[NAME_SIZE / 8];
@@ -37,7 +41,9 @@ uint64_t name_hash(const unsigned char *field) {
     uint64_t h = (uint64_t)length * 0x9e3779b97f4a7c15ULL;
     for (int i = 0; i < NAME_SIZE / 8; i++) {
         int bytes = length - 8 * i;
-        uint64_t w = bytes >= 8 ? words[i] : bytes <= 0 ? 0 : words[i] & ((1ULL << (8 * bytes)) - 1);
+        uint64_t w = bytes >= 8   ? words[i]
+                     : bytes <= 0 ? 0
+                                  : words[i] & ((1ULL << (8 * bytes)) - 1);
         h += ascii_upper(w) * factors[i];
     }
     h ^= h >> 33;
@@ -59,8 +65,10 @@ void name_hashes_start(NameHashes *set, int64_t expected) {
     set->repeated.clear();
 }
 
+namespace {
+
 // Adds a hash to an open-addressing table (0 = an empty slot); 1 when it was there.
-static int seen_before(std::vector<uint64_t> *slots, bool *zero_seen, uint64_t h) {
+int seen_before(std::vector<uint64_t> *slots, bool *zero_seen, uint64_t h) {
     if (h == 0) {
         bool before = *zero_seen;
         *zero_seen = true;
@@ -76,13 +84,16 @@ static int seen_before(std::vector<uint64_t> *slots, bool *zero_seen, uint64_t h
     return 0;
 }
 
+}   // namespace
+
 size_t name_hashes_find_repeated(NameHashes *set) {
     std::sort(set->spilled.begin(), set->spilled.end());
     size_t spill = 0;
     std::vector<uint64_t> slots;
     for (int p = 0; p < NAME_HASH_PARTS; p++) {
         size_t spill_end = spill;
-        while (spill_end < set->spilled.size() && (int)(set->spilled[spill_end] >> (64 - NAME_HASH_PART_BITS)) == p)
+        while (spill_end < set->spilled.size() &&
+               (int)(set->spilled[spill_end] >> (64 - NAME_HASH_PART_BITS)) == p)
             spill_end++;
         size_t n = (size_t)set->filled[p] + (spill_end - spill);
         size_t size = 16;

@@ -21,11 +21,11 @@ constexpr int NAME_HASH_PART_BITS = 6;   // a part for each value of the top bit
 constexpr int NAME_HASH_PARTS = 1 << NAME_HASH_PART_BITS;
 
 struct NameHashes {
-    std::unique_ptr<uint64_t[]> parts;      // NAME_HASH_PARTS regions of `room` hashes
-    int64_t room;                           // hashes a region holds
-    int64_t filled[NAME_HASH_PARTS];        // hashes in each region
-    std::vector<uint64_t> spilled;          // those that found their region full
-    std::unordered_set<uint64_t> repeated;  // each hash met more than once
+    std::unique_ptr<uint64_t[]> parts;       // NAME_HASH_PARTS regions of `room` hashes
+    int64_t room;                            // hashes a region holds
+    int64_t filled[NAME_HASH_PARTS];         // hashes in each region
+    std::vector<uint64_t> spilled;           // those that found their region full
+    std::unordered_set<uint64_t> repeated;   // each hash met more than once
 };
 
 // The hash of a record's name field (its NAME_SIZE file bytes), read as the game compares

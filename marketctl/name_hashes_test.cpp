@@ -22,16 +22,18 @@ std::vector<unsigned char> field(const std::string &name, const std::string &aft
 
 TEST(NameHash, NamesTheGameTakesForOneHashAlike) {
     const std::string longest(31, 'M');
-    const struct { std::vector<unsigned char> a, b; } cases[] = {
+    const struct {
+        std::vector<unsigned char> a, b;
+    } cases[] = {
         {field("ANNE ARBOR"), field("anne arbor")},
         {field("Anne Arbor \t "), field("ANNE ARBOR")},
         {field("ZOE"), field("zoe", "JUNK AFTER THE NUL")},
         {field("J\x81RGEN \xC4"), field("j\x81rgen \xC4")},
         {field(longest + "X"), field(longest + "Y")},   // no NUL: 31 characters count
         {field("ANNE"), field("ANNE ARBOR")},
-        {field("[A"), field("{A")},                    // just past Z and z
-        {field("@`"), field("``")},                    // just before A and a
-        {field("\xE9T\xC9"), field("\xC9T\xC9")},      // bytes past 127 keep their case
+        {field("[A"), field("{A")},                 // just past Z and z
+        {field("@`"), field("``")},                 // just before A and a
+        {field("\xE9T\xC9"), field("\xC9T\xC9")},   // bytes past 127 keep their case
         {field("ANNE ARBOR"), field("ANNE  ARBOR")},
         {field(" ANNE"), field("ANNE")},
         {field(""), field(" ")},
@@ -57,8 +59,8 @@ uint64_t spread(uint64_t i) {
 TEST(NameHashes, FindsEveryHashMetMoreThanOnce) {
     const struct {
         const char *what;
-        int64_t expected;     // as told at the start
-        uint64_t top_byte;    // of every hash; 256: spread over all the parts
+        int64_t expected;    // as told at the start
+        uint64_t top_byte;   // of every hash; 256: spread over all the parts
     } cases[] = {
         {"as many as told", 20000, 256},
         {"far more than told: most spill", 0, 256},
@@ -89,4 +91,4 @@ TEST(NameHashes, FindsEveryHashMetMoreThanOnce) {
     }
 }
 
-}  // namespace
+}   // namespace

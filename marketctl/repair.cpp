@@ -24,7 +24,9 @@ struct Backup {
     std::string dir;       // "" until made
 };
 
-static int backup_once(Backup *backup) {
+namespace {
+
+int backup_once(Backup *backup) {
     if (!backup->dir.empty())
         return 0;
     std::string dir = backup->options->backup_dir;
@@ -50,8 +52,8 @@ static int backup_once(Backup *backup) {
 // kept, every other company gets its built-in values with its available units set from the
 // players' holdings. Without a whole header the market is dated today, so no daily step
 // runs on a guessed date.
-static void rebuild_market(const MarketData &data, const HeldUnits &units, Market *out,
-                           std::vector<std::string> *report) {
+void rebuild_market(const MarketData &data, const HeldUnits &units, Market *out,
+                    std::vector<std::string> *report) {
     static unsigned char bytes[MARKET_FILE_SIZE];
     set_default_market();
     market_encode(&market, bytes);
@@ -80,41 +82,44 @@ static void rebuild_market(const MarketData &data, const HeldUnits &units, Marke
     report->push_back(line);
 }
 
+}   // namespace
+
 // What market.plr becomes: its own records less the dropped ones, and what stays held.
 struct PlayersPlan {
-    bool rewrite;                    // market.plr is written anew
-    std::vector<int64_t> dropped;    // record numbers from 0, in file order
-    HeldUnits kept;                  // the units the records that stay hold
+    bool rewrite;                   // market.plr is written anew
+    std::vector<int64_t> dropped;   // record numbers from 0, in file order
+    HeldUnits kept;                 // the units the records that stay hold
 };
+
+namespace {
 
 // The dropped records' units go back to the market: what they held, and their short shares
 // to the common units.
-static void drop_duplicates(const Inspection &in, PlayersPlan *plan, ReturnedUnits *returned,
-                            std::vector<std::string> *report) {
+void drop_duplicates(const Inspection &in, PlayersPlan *plan, ReturnedUnits *returned,
+                     std::vector<std::string> *report) {
     for (const DuplicateName &d : in.duplicates)
         for (size_t r = 0; r < d.records.size(); r++) {
             if (d.records[r] == d.keep)
                 continue;
             plan->dropped.push_back(d.records[r]);
             report->push_back("market.plr: " + record_label(d.records[r], d.stored[r]) +
-                              " dropped: the name is kept in record " +
-                              std::to_string(d.keep + 1) + ", played last");
+                              " dropped: the name is kept in record " + std::to_string(d.keep + 1) +
+                              ", played last");
             held_units_add(&plan->kept, d.stored[r], -1);
         }
     std::sort(plan->dropped.begin(), plan->dropped.end());
     const HeldUnits &all = in.players.held;
     for (int c = 0; c < COMPANY_COUNT; c++)
         for (int k = 0; k < KIND_COUNT; k++)
-            returned->units[c][k] =
-                all.held[c][k] - plan->kept.held[c][k] +
-                (k == COMMON ? all.short_shares[c] - plan->kept.short_shares[c] : 0);
+            returned->units[c][k] = all.held[c][k] - plan->kept.held[c][k] +
+                                    (k == COMMON ? all.short_shares[c] - plan->kept.short_shares[c]
+                                                 : 0);
 }
 
 // The changes, worked out and reported; *image set to what market.dat becomes (nullptr: it
 // stays), *players to what market.plr becomes. 1 when anything changes.
-static int plan_repair(const Inspection &in, const CtlOptions &options, Market *next,
-                       PlayersPlan *players, const Market **image,
-                       std::vector<std::string> *report) {
+int plan_repair(const Inspection &in, const CtlOptions &options, Market *next, PlayersPlan *players,
+                const Market **image, std::vector<std::string> *report) {
     *image = nullptr;
     const MarketData &m = in.market;
     const PlayerFacts &p = in.players;
@@ -164,6 +169,8 @@ static int plan_repair(const Inspection &in, const CtlOptions &options, Market *
     }
     return *image != nullptr || players->rewrite;
 }
+
+}   // namespace
 
 int ctl_repair(const CtlOptions &options) {
     CtlLock lock;

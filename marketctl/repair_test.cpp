@@ -231,7 +231,8 @@ TEST(Repair, DropsANameFarIntoTheFileAndCopiesTheRestAsTheyAre) {
     std::string out;
     EXPECT_EQ(0, run(ctl_repair, CtlOptions(), &out));
     EXPECT_TRUE(has(out, "market.plr: record 5 (player 351) dropped: the name is kept in record "
-                         "351, played last")) << out;
+                         "351, played last"))
+        << out;
     EXPECT_TRUE(expected == file_bytes("market.plr"));
     Market after = read_market_file();
     EXPECT_EQ(image.companies[2].available[COMMON] + 30, after.companies[2].available[COMMON]);
@@ -264,7 +265,8 @@ TEST(Repair, KilledAtAnyInstantLeavesTheFilesBeforeOrAfter) {
     ASSERT_EQ(whole, waitpid(whole, &status, 0));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     long took_us = (long)std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::steady_clock::now() - started).count();
+                       std::chrono::steady_clock::now() - started)
+                       .count();
     const std::vector<unsigned char> plr_after = file_bytes("market.plr");
     const std::vector<unsigned char> dat_after = file_bytes("market.dat");
     ASSERT_NE(plr_before, plr_after);

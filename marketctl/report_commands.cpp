@@ -9,18 +9,22 @@
 #include "marketctl/listing.h"
 #include "marketctl/lock_messages.h"
 
-static void unreadable_message() {
+namespace {
+
+void unreadable_message() {
     fprintf(stderr, "marketctl: market.plr could not be read to its end\n");
 }
 
-static int output_failed() {
+int output_failed() {
     fprintf(stderr, "marketctl: the output could not be written\n");
     return 1;
 }
 
-static bool put(const std::string &text) {
+bool put(const std::string &text) {
     return fwrite(text.data(), 1, text.size(), stdout) == text.size();
 }
+
+}   // namespace
 
 // The lines go out as the records are read (and the list stops at the first that cannot be
 // written). The shared lock is held for each read of a
@@ -45,8 +49,7 @@ int ctl_players(const CtlOptions &options) {
     const unsigned char *bytes = nullptr;
     int count = 0;
     int64_t first = 0;
-    while (written && taken == CTL_LOCK_OK &&
-           player_stream_next(&stream, &bytes, &count, &first)) {
+    while (written && taken == CTL_LOCK_OK && player_stream_next(&stream, &bytes, &count, &first)) {
         ctl_lock_pause(&lock);
         for (int i = 0; i < count; i++) {
             player_decode(bytes + (size_t)i * PLAYER_FILE_SIZE, &record);

@@ -226,15 +226,15 @@ TEST(Backup, CopiesTheJournalOnlyWhileItHoldsAChange) {
         static bool kill_it;
         kill_it = killed;
         ASSERT_EQ(killed ? -1 : 0, run_in_child([] {
-            ScopedOsDouble stop;
-            if (kill_it)
-                os_double.stop_step = JOURNAL_STEP_WRITTEN;
-            JournalChange change;
-            journal_change_init(&change);
-            journal_add(&change, JOURNAL_MARKET, 0, after.data(), MARKET_FILE_SIZE, before.data(),
-                        MARKET_FILE_SIZE);
-            return journal_commit(&change) == JOURNAL_DONE ? 0 : 1;
-        }));
+                      ScopedOsDouble stop;
+                      if (kill_it)
+                          os_double.stop_step = JOURNAL_STEP_WRITTEN;
+                      JournalChange change;
+                      journal_change_init(&change);
+                      journal_add(&change, JOURNAL_MARKET, 0, after.data(), MARKET_FILE_SIZE,
+                                  before.data(), MARKET_FILE_SIZE);
+                      return journal_commit(&change) == JOURNAL_DONE ? 0 : 1;
+                  }));
         ASSERT_GT(file_bytes("market.jnl").size(), (size_t)2 * MARKET_FILE_SIZE);
         CtlOptions options;
         options.target = "copies";

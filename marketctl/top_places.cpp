@@ -2,24 +2,30 @@
 
 #include <algorithm>
 
+namespace {
+
 // a ranks below b: less worth, or as much and offered later.
-static bool ranks_below(const TopPlace &a, const TopPlace &b) {
+bool ranks_below(const TopPlace &a, const TopPlace &b) {
     return a.net_worth != b.net_worth ? a.net_worth < b.net_worth : a.record > b.record;
 }
 
 // The heap's order: the place that ranks lowest comes first.
-static bool heap_order(const TopPlace &a, const TopPlace &b) {
+bool heap_order(const TopPlace &a, const TopPlace &b) {
     return ranks_below(b, a);
 }
+
+}   // namespace
 
 void top_places_start(TopPlaces *places, int count) {
     places->count = count < 1 ? 1 : count;
     places->heap.clear();
 }
 
+namespace {
+
 // Puts `place` at the top of the full heap, over the last place, and lets it sink to where
 // it belongs.
-static void replace_last(std::vector<TopPlace> *heap, TopPlace place) {
+void replace_last(std::vector<TopPlace> *heap, TopPlace place) {
     size_t n = heap->size(), at = 0;
     TopPlace *h = heap->data();
     for (;;) {
@@ -35,6 +41,8 @@ static void replace_last(std::vector<TopPlace> *heap, TopPlace place) {
     }
     h[at] = place;
 }
+
+}   // namespace
 
 void top_places_offer(TopPlaces *places, int32_t net_worth, int64_t record) {
     std::vector<TopPlace> &heap = places->heap;

@@ -11,12 +11,12 @@
 
 struct TopPlace {
     int32_t net_worth;
-    int64_t record;     // record number in market.plr, from 0; the order of offering
+    int64_t record;   // record number in market.plr, from 0; the order of offering
 };
 
 struct TopPlaces {
-    int count;                     // places
-    std::vector<TopPlace> heap;    // taken places, the last place at [0]
+    int count;                    // places
+    std::vector<TopPlace> heap;   // taken places, the last place at [0]
 };
 
 // Empties the places; count is at least 1.

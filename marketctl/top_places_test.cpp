@@ -13,8 +13,8 @@ TEST(TopPlaces, RankAsTheBulletinsRanking) {
         int places, records;
         int32_t lowest, highest;   // net worths drawn from, many equal
     } cases[] = {
-        {10, 500, -20, 40},  {1, 200, -5, 5},      {3, 2, -1, 1},     {50, 1000, -100, 60},
-        {10, 300, -1, -1},   {400, 300, -10, 10},  {10, 2000, 0, 2000},
+        {10, 500, -20, 40}, {1, 200, -5, 5},     {3, 2, -1, 1},       {50, 1000, -100, 60},
+        {10, 300, -1, -1},  {400, 300, -10, 10}, {10, 2000, 0, 2000},
     };
     std::mt19937 random(7);
     for (const auto &c : cases) {
@@ -43,4 +43,4 @@ TEST(TopPlaces, RankAsTheBulletinsRanking) {
     }
 }
 
-}  // namespace
+}   // namespace

@@ -70,4 +70,4 @@ TEST(GameManyPlayers, TheLastOfTenThousandIsFoundAndANewDayKeepsEveryRecord) {
     }
 }
 
-}  // namespace
+}   // namespace

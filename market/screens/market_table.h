@@ -3,7 +3,7 @@
 
 // Rows 0-13: title bar, column header (for short_column), the twelve company rows.
 void show_market_table();
-void show_market_row(int company);           // one company row (row company + 2), cleared first
+void show_market_row(int company);   // one company row (row company + 2), cleared first
 // Set or clear short_column and rewrite the header on row 1 and the third cell of every row.
 void show_short_column();
 void show_common_column();

@@ -2,12 +2,13 @@
 #pragma once
 
 enum MenuMarker {
-    MENU_ITEMS = 0,                  // "[+]" item marker at column 30 of row first_row + n
-    MENU_ARROW = 1,                  // company arrow at column 4 of row first_row + n
+    MENU_ITEMS = 0,   // "[+]" item marker at column 30 of row first_row + n
+    MENU_ARROW = 1,   // company arrow at column 4 of row first_row + n
 };
 
 // A menu for the loop. The loop draws nothing on entry but the marker: the caller draws the
 // menu and its prompt line first (the company selection draws only its prompt).
+// clang-format off
 struct MenuSpec {
     int first_row;                   // row of item 0
     int item_count;
@@ -16,6 +17,7 @@ struct MenuSpec {
     void (*upper)();                 // the upper screen for "*"; null = show_market_table
     int marker;                      // MenuMarker
 };
+// clang-format on
 
 constexpr int MENU_CHOSEN = 0;
 

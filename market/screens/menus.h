@@ -10,7 +10,7 @@ void show_help_menu();
 void show_trading_menu();
 void show_trading_help_menu();
 void show_stock_type_menu();
-void show_help_prompt();                     // "Select help subject..." of both help menus
+void show_help_prompt();   // "Select help subject..." of both help menus
 
 // The menus for callers that run them: the main command menu (prompt: the cash
 // line) and the two help menus (prompt: show_help_prompt).

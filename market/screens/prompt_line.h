@@ -3,8 +3,8 @@
 
 // Prompt line (row 23, cleared first).
 void show_cash_line();
-void show_prompt(const char *text);          // "\x1b[0m  " and the text
-void show_error(const char *text);           // with the bell, then 5 seconds
+void show_prompt(const char *text);   // "\x1b[0m  " and the text
+void show_error(const char *text);    // with the bell, then 5 seconds
 // Reads one line into line_buffer; a fatal session event ends the session (status 0), a
 // five-minute warning leaves its marker text in line_buffer and returns.
 void wait_for_enter();

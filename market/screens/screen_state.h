@@ -6,5 +6,5 @@
 // What the screens keep of it for the whole session.
 #pragma once
 
-extern int current_company;      // company last chosen in a company selection, 0-11
-extern int short_column;         // 1 while the market table's third column shows short sales
+extern int current_company;   // company last chosen in a company selection, 0-11
+extern int short_column;      // 1 while the market table's third column shows short sales

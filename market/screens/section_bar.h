@@ -5,4 +5,4 @@
 // "\r\n". The runs of the titles the game uses are fixed per title; any other title is
 // centred in 76 columns.
 void show_section_bar(const char *title, int row);
-void show_messages_bar();                    // row 22, then "\x1b[0;37;40m"
+void show_messages_bar();   // row 22, then "\x1b[0;37;40m"

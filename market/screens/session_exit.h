@@ -5,7 +5,7 @@
 #pragma once
 
 enum SessionStatus {
-    SESSION_PLAYED  = 0,   // books the time, saves the market and the player
+    SESSION_PLAYED = 0,    // books the time, saves the market and the player
     SESSION_REFUSED = 1,   // saves nothing
 };
 

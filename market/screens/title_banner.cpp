@@ -4,7 +4,9 @@
 #include "market/screens/screen_mode.h"
 #include "market/terminal/terminal.h"
 
-static void banner_box_line(char left, char right) {
+namespace {
+
+void banner_box_line(char left, char right) {
     char line[82];
     int n = 0;
     line[n++] = left;
@@ -14,6 +16,8 @@ static void banner_box_line(char left, char right) {
     line[n] = '\0';
     put_text("%s\r\n", line);
 }
+
+}   // namespace
 
 #define BANNER_TITLE "T H E   Z O D O D I V U Z A   S T O C K   E X C H A N G E"
 
@@ -36,8 +40,10 @@ void show_title_banner() {
         put_text(ESC "[1;36;40m");
         put_text(ESC "[1;37;40m");
         banner_box_line('\xC9', '\xBB');
+        // clang-format off
         put_text(ESC "[1;37;40m\xBA          " ESC "[1;32;40m" BANNER_TITLE "          "
                  ESC "[1;37;40m\xBA\r\n");
+        // clang-format on
         put_text(ESC "[1;37;40m");
         banner_box_line('\xC8', '\xBC');
         put_text("\r\n");

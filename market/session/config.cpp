@@ -13,7 +13,8 @@ const int SYSOP_NAME_WIDTH = 31;
 
 }   // namespace
 
-Config  config = {"BBS", "market.doc", "market.bul", "SYSOP", ""};   // the defaults until market.cfg is read
+// The defaults until market.cfg is read.
+Config config = {"BBS", "market.doc", "market.bul", "SYSOP", ""};
 
 void set_default_config() {
     std::memset(&config, 0, sizeof config);

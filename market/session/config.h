@@ -6,11 +6,11 @@
 constexpr int CONFIG_VALUE_SIZE = 80;
 static_assert(NAME_TEXT_LIMIT == CONFIG_VALUE_SIZE - 1, "a name compares as long as a value");
 struct Config {
-    char bbs_name[CONFIG_VALUE_SIZE];        // "BBS"
-    char doc_file[CONFIG_VALUE_SIZE];        // "market.doc"
-    char bulletin_file[CONFIG_VALUE_SIZE];   // "market.bul"; empty = no bulletin
-    char sysop_name[CONFIG_VALUE_SIZE];      // "SYSOP", or the file's name padded to 31
-    char editor_password[CONFIG_VALUE_SIZE]; // empty = no password, the editor stays closed
+    char bbs_name[CONFIG_VALUE_SIZE];          // "BBS"
+    char doc_file[CONFIG_VALUE_SIZE];          // "market.doc"
+    char bulletin_file[CONFIG_VALUE_SIZE];     // "market.bul"; empty = no bulletin
+    char sysop_name[CONFIG_VALUE_SIZE];        // "SYSOP", or the file's name padded to 31
+    char editor_password[CONFIG_VALUE_SIZE];   // empty = no password, the editor stays closed
 };
 extern Config config;
 

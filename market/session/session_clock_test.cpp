@@ -23,4 +23,4 @@ TEST(SessionClock, NotesTheStartAndSwitchesCarrierChecksOff) {
     door_test_end();
 }
 
-}  // namespace
+}   // namespace

@@ -19,9 +19,13 @@
 #include "market/session/text_lines.h"
 #include "market/terminal/terminal.h"
 
-static const int DISPLAY_LINE_LIMIT = 254;   // characters per display-file line
-static const int PAGE_FIRST_COUNT   = 4;     // the banner's lines on the first page
-static const int PAGE_BREAK_COUNT   = 21;
+namespace {
+
+const int DISPLAY_LINE_LIMIT = 254;   // characters per display-file line
+const int PAGE_FIRST_COUNT = 4;       // the banner's lines on the first page
+const int PAGE_BREAK_COUNT = 21;
+
+}   // namespace
 
 void show_sign_on() {
     put_text("\r\n\n");
@@ -54,8 +58,10 @@ void choose_graphics_mode() {
     }
 }
 
+namespace {
+
 // Sends the open file's lines with their own line ends, pausing every page.
-static void page_display_file(FileHandle *file) {
+void page_display_file(FileHandle *file) {
     char line[DISPLAY_LINE_LIMIT + 3];
     int count = PAGE_FIRST_COUNT;
     while (read_text_line(file->stream, line, DISPLAY_LINE_LIMIT) >= 0) {
@@ -74,6 +80,8 @@ static void page_display_file(FileHandle *file) {
         }
     }
 }
+
+}   // namespace
 
 int show_display_file(const char *name) {
     FileHandle file;
@@ -94,8 +102,10 @@ void show_new_player_text() {
     wait_for_enter();
 }
 
+namespace {
+
 // input_field with the documentation menu's handling of an ending event.
-static void documentation_field(char *buffer) {
+void documentation_field(char *buffer) {
     input_field(buffer);
     if (check_input_event(buffer) != 0) {
         sleep_seconds(3);
@@ -104,7 +114,7 @@ static void documentation_field(char *buffer) {
 }
 
 // The decimal value at the start of the answer, as atoi reads it; out of range gives 0.
-static long documentation_choice(const char *answer) {
+long documentation_choice(const char *answer) {
     errno = 0;
     long value = std::strtol(answer, nullptr, 10);
     if (errno == ERANGE)
@@ -112,7 +122,7 @@ static long documentation_choice(const char *answer) {
     return value;
 }
 
-static void capture_documentation() {
+void capture_documentation() {
     FileHandle file;
     file_init(&file, config.doc_file);
     if (file_open(&file, FILE_READ, 1, 0) != 0) {
@@ -135,6 +145,8 @@ static void capture_documentation() {
     put_text("  Documentation complete, terminate capture then press ENTER...");
     documentation_field(answer);
 }
+
+}   // namespace
 
 void documentation_menu() {
     show_title_banner();

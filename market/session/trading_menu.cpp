@@ -14,7 +14,7 @@ constexpr int TRADING_HELP = 5;
 
 const MenuSpec TRADING_MENU = {15, 7, show_trading_menu, show_cash_line, nullptr, MENU_ITEMS};
 
-}  // namespace
+}   // namespace
 
 void trading_menu() {
     show_trading_menu();
@@ -22,11 +22,12 @@ void trading_menu() {
     int item = 0;
     for (;;) {
         run_menu_at(&TRADING_MENU, &item, nullptr);
-        if (item == QUIT_TRADING) return;
+        if (item == QUIT_TRADING)
+            return;
         if (item == TRADING_HELP)
             trading_help_menu();
         else
-            trade(item);             // the items are in TradeKind order
+            trade(item);   // the items are in TradeKind order
         show_trading_menu();
         show_cash_line();
     }

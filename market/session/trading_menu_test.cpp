@@ -16,4 +16,4 @@ TEST_F(TradingMenu, ReturnsOnQuit) {
     EXPECT_EQ("  Current cash: $150", s.row(23));
 }
 
-}  // namespace
+}   // namespace

@@ -415,4 +415,4 @@ TEST_F(SharedData, AStopOrAFailureAtAnyCallOfTheSessionEndLeavesBothFilesOrNeith
     EXPECT_GT(failures, 8);
 }
 
-}  // namespace
+}   // namespace
