@@ -13,14 +13,21 @@ int patient_open_tries = PATIENT_OPEN_TRIES;
 namespace {
 
 // Waits, blocked in the kernel, until whoever holds the path lets go of it (or the deadline
-// passes), taking and at once letting go of the locks file_open would want.
+// passes), taking and at once letting go of the locks file_open would want. An exclusive
+// record lock needs a descriptor open for writing. A wait the kernel cannot make (the file
+// cannot be opened so, or its locks fail outright) pauses instead, so the caller's next try
+// never comes at once.
 void wait_for_holder(const char *path, int mode, int64_t deadline) {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (lock_wait_both(fd, mode != FILE_READ, deadline) == 0)
+    int exclusive = mode != FILE_READ;
+    int fd = open(path, (exclusive ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    int rc = fd < 0 ? -2 : lock_wait_both(fd, exclusive, deadline);
+    if (rc == 0)
         flock(fd, LOCK_UN);
-    close(fd);
+    if (fd >= 0)
+        close(fd);
+    int64_t left = deadline - wait_clock_ms();
+    if (rc == -2 && left > 0)
+        wait_pause_ms((int)(left < PATIENT_OPEN_PAUSE_MS ? left : PATIENT_OPEN_PAUSE_MS));
 }
 
 }   // namespace
