@@ -21,6 +21,8 @@ int log_node;
 off_t log_limit = DOOR_LOG_SIZE_LIMIT;
 DoorLogRefusal log_refused;
 int log_failure_said;   // the one line on standard error has been written
+int log_parked = -1;    // a game file found at the path once opened: never closed
+int log_given_up;       // ... and no more lines go to the path
 
 }   // namespace
 
@@ -30,6 +32,7 @@ void door_log_open(const char *path, int node, DoorLogRefusal refused) {
     log_node = node;
     log_refused = refused;
     log_failure_said = 0;
+    log_given_up = 0;
 }
 
 void door_log_close() {
@@ -110,6 +113,10 @@ const char GAME_FILE[] = "it is one of the game's files";
 // the data lock during a save. Returns the descriptor, or -1 with the reason in *why.
 int log_open_file(const char **why) {
     struct stat status;
+    if (log_given_up) {
+        *why = GAME_FILE;
+        return -1;
+    }
     if (lstat(log_path, &status) == 0) {
         if (!S_ISREG(status.st_mode)) {
             *why = kind_of(&status);
@@ -139,8 +146,11 @@ int log_open_file(const char **why) {
         return -1;
     }
     if (log_refused != nullptr && log_refused(&status, log_path)) {
+        // Put there between the look and the open. Closing this descriptor would drop the
+        // locks the process holds on that file, so it stays open, and the log is given up.
         *why = GAME_FILE;
-        close(fd);
+        log_parked = fd;
+        log_given_up = 1;
         return -1;
     }
     return fd;

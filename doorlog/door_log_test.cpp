@@ -440,50 +440,63 @@ TEST(DoorLog, AStandardErrorNobodyReadsDoesNotEndTheProcess) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// Plays a game file put at the log's path between the look before the open and the open:
+// the look finds nothing of the game's there, every later question the truth.
+int looks_made;
+int refused_only_once_opened(const struct stat *status, const char *path) {
+    return looks_made++ == 0 ? 0 : game_file_refused_for_log(status, path);
+}
+
 // A save holds fcntl locks on market.dat and market.lck; closing any descriptor of those
-// files would drop them. A log that is one of them is refused before it is opened.
+// files would drop them. A log that is one of them is refused before it is opened; one put
+// there just as it is opened is refused then, and its descriptor kept open.
 TEST(DoorLog, ALogThatIsAGameFileLeavesTheProcesssLocksOnIt) {
-    ScopedWorkDir dir;
-    put_file("market.lck", {});
-    ASSERT_EQ(0, link("market.lck", "alias.log"));
-    int ready[2], done[2];
-    ASSERT_EQ(0, pipe(ready));
-    ASSERT_EQ(0, pipe(done));
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
+    for (DoorLogRefusal refusal : {game_file_refused_for_log, refused_only_once_opened}) {
+        SCOPED_TRACE(refusal == game_file_refused_for_log ? "seen before the open" : "once opened");
+        looks_made = 0;
+        ScopedWorkDir dir;
+        put_file("market.lck", {});
+        ASSERT_EQ(0, link("market.lck", "alias.log"));
+        int ready[2], done[2];
+        ASSERT_EQ(0, pipe(ready));
+        ASSERT_EQ(0, pipe(done));
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int fd = open("market.lck", O_RDWR);
+            struct flock lock;
+            std::memset(&lock, 0, sizeof lock);
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0)
+                _exit(2);
+            int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 2);
+            door_log_open("alias.log", 1, refusal);
+            door_log("during a save");
+            door_log("and after it");
+            char c = 'y';
+            if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) != 1)
+                _exit(3);
+            _exit(0);
+        }
+        char c = 0;
+        ASSERT_EQ(1, read(ready[0], &c, 1));
         int fd = open("market.lck", O_RDWR);
-        struct flock lock;
-        std::memset(&lock, 0, sizeof lock);
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0)
-            _exit(2);
-        int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 2);
-        door_log_open("alias.log", 1, game_file_refused_for_log);
-        door_log("during a save");
-        char c = 'y';
-        if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) != 1)
-            _exit(3);
-        _exit(0);
+        struct flock probe;
+        std::memset(&probe, 0, sizeof probe);
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        ASSERT_EQ(0, fcntl(fd, F_GETLK, &probe));
+        EXPECT_EQ(F_WRLCK, probe.l_type) << "the lock went with the log's descriptor";
+        EXPECT_EQ(pid, probe.l_pid);
+        close(fd);
+        ASSERT_EQ(1, write(done[1], &c, 1));
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(0u, whole_file("market.lck").size());
     }
-    char c = 0;
-    ASSERT_EQ(1, read(ready[0], &c, 1));
-    int fd = open("market.lck", O_RDWR);
-    struct flock probe;
-    std::memset(&probe, 0, sizeof probe);
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    ASSERT_EQ(0, fcntl(fd, F_GETLK, &probe));
-    EXPECT_EQ(F_WRLCK, probe.l_type) << "the lock went with the log's descriptor";
-    EXPECT_EQ(pid, probe.l_pid);
-    close(fd);
-    ASSERT_EQ(1, write(done[1], &c, 1));
-    int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(0u, whole_file("market.lck").size());
 }
 
 }  // namespace
