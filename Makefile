@@ -3,7 +3,8 @@
 #                 run every test in both builds, then once more in a plain build outside the
 #                 source folder (OUT_OF_TREE)
 #   make play     build the game and start a local session at this console in ./play
-#   make build    just build the game (plain); needs only the compiler and CMake
+#   make build    just build the game (plain); needs only the compiler, CMake, pkg-config and
+#                 libsodium (marketctl signs and checks league files with it)
 #   make install  install the programs, man pages and sample files (PREFIX, DESTDIR)
 #   make deb      build a Debian package of the same files (into $(BUILD));
 #                 MAINTAINER="Name <address>" names who built it
@@ -20,8 +21,8 @@ ASAN  ?= build-asan
 OUT_OF_TREE ?= $(or $(TMPDIR),/tmp)/vtx-out-of-tree$(subst /,-,$(CURDIR))
 
 # What the game needs to build, and what only the tests and benchmarks need besides.
-BUILD_PACKAGES = cmake ninja-build g++
-TEST_PACKAGES  = pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime \
+BUILD_PACKAGES = cmake ninja-build g++ pkg-config libsodium-dev
+TEST_PACKAGES  = libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime \
                  telnet man-db lintian clang-format git
 TIDY_PACKAGES  = clang-tidy
 

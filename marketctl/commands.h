@@ -21,6 +21,8 @@ struct CtlOptions {
     std::string target;            // backup DIR
     int format = FORMAT_TEXT;      // players, top
     int count = 10;                // top N
+    std::string league_command;    // league COMMAND: "keygen"
+    std::string key_name;          // league keygen NAME
 };
 
 int ctl_check(const CtlOptions &options);
@@ -29,6 +31,7 @@ int ctl_players(const CtlOptions &options);
 int ctl_top(const CtlOptions &options);
 int ctl_reset(const CtlOptions &options);
 int ctl_backup(const CtlOptions &options);
+int ctl_league(const CtlOptions &options);
 
 // The whole program: arguments, then the subcommand. Returns the exit status (2 for a usage
 // error).

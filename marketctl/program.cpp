@@ -25,6 +25,7 @@ const char USAGE[] =
     "                        a new season (both when neither is given), refused while a\n"
     "                        session runs\n"
     "  backup DIR            a consistent copy of the data files into DIR\n"
+    "  league keygen NAME    a league key pair: NAME.key (secret) and NAME.pub\n"
     "\n"
     "Options:\n"
     "  --dir DIR             the game directory (default: the working directory)\n"
@@ -89,6 +90,15 @@ const CommandHelp HELP[] = {
      "market.jnl when present, into DIR (made when missing) with the data lock held shared,\n"
      "so the copies agree. Each copy is written under a temporary name, flushed to disk and\n"
      "then renamed.\n"},
+    {"league",
+     "Usage: marketctl league keygen NAME\n"
+     "Makes an Ed25519 key pair for a league: the secret key into NAME.key (mode 0600, to stay\n"
+     "on this machine) and the public key into NAME.pub (one line of hex after a comment\n"
+     "line, to give to the league's other members), in the working directory or the one\n"
+     "--dir names. NAME is 1 to 64 letters, digits, '.', '_' or '-', not starting with '.'\n"
+     "or '-'. Refused, with nothing written, when either file exists. Each file is written\n"
+     "under a temporary name starting with '.', flushed to disk and then renamed. The secret\n"
+     "key is never printed. Exit status 0 when both files were written, 1 otherwise.\n"},
 };
 // clang-format on
 
@@ -132,6 +142,17 @@ int parse_format(const std::string &text, int *format) {
             return 0;
         }
     return -1;
+}
+
+// A key name: it names files in the working directory, so no path and no hidden file.
+bool key_name_sound(const std::string &name) {
+    if (name.empty() || name.size() > 64 || name[0] == '.' || name[0] == '-')
+        return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '.' || c == '_' || c == '-'))
+            return false;
+    return true;
 }
 
 int parse_count(const char *text, int *count) {
@@ -203,12 +224,26 @@ int marketctl_main(int argc, char **argv) {
             have_count = true;
         } else if (name == "backup" && options.target.empty()) {
             options.target = arg;
+        } else if (name == "league" && options.league_command.empty()) {
+            if (arg != "keygen")
+                return usage_error("unknown league command '" + arg + "'");
+            options.league_command = arg;
+        } else if (name == "league" && options.key_name.empty()) {
+            if (!key_name_sound(arg))
+                return usage_error("a key name is 1 to 64 letters, digits, '.', '_' or '-', "
+                                   "not starting with '.' or '-', not '" +
+                                   arg + "'");
+            options.key_name = arg;
         } else {
             return usage_error("unexpected argument '" + arg + "' for " + name);
         }
     }
     if (name == "backup" && options.target.empty())
         return usage_error("backup needs a directory");
+    if (name == "league" && options.league_command.empty())
+        return usage_error("league needs a command: keygen");
+    if (name == "league" && options.key_name.empty())
+        return usage_error("league keygen needs a key name");
     // Folders named on the command line are where the sysop stands, not in the game directory.
     if (!dir.empty()) {
         char here[4096];
@@ -224,9 +259,12 @@ int marketctl_main(int argc, char **argv) {
         fprintf(stderr, "marketctl: %s: %s\n", dir.c_str(), strerror(errno));
         return 1;
     }
-    static const struct { const char *name; Command run; } commands[] = {
-        {"check", ctl_check}, {"repair", ctl_repair}, {"players", ctl_players},
-        {"top", ctl_top},     {"reset", ctl_reset},   {"backup", ctl_backup},
+    static const struct {
+        const char *name;
+        Command run;
+    } commands[] = {
+        {"check", ctl_check}, {"repair", ctl_repair}, {"players", ctl_players}, {"top", ctl_top},
+        {"reset", ctl_reset}, {"backup", ctl_backup}, {"league", ctl_league},
     };
     for (const auto &c : commands)
         if (name == c.name)

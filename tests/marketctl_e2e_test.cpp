@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "common/data_lock.h"
 #include "common/journal.h"
+#include "common/league/league_keys.h"
 #include "common/os_calls_double.h"
 #include "common/market_file.h"
 #include "common/player_block.h"
@@ -450,8 +452,23 @@ TEST(MarketctlOnPlayedFiles, PlayersWaitingOnItsReaderLetsTheGameSave) {
 TEST(MarketctlUsage, MistakesGiveOneLineAndStatusTwo) {
     GameDir dir;
     const std::vector<std::vector<std::string>> mistakes = {
-        {}, {"frobnicate"}, {"top", "zero"}, {"top", "0"}, {"top", "--format", "pdf"},
-        {"repair", "--players"}, {"backup"}, {"check", "extra"}, {"--dir"},
+        {},
+        {"frobnicate"},
+        {"top", "zero"},
+        {"top", "0"},
+        {"top", "--format", "pdf"},
+        {"repair", "--players"},
+        {"backup"},
+        {"check", "extra"},
+        {"--dir"},
+        {"league"},
+        {"league", "sign", "x"},
+        {"league", "keygen"},
+        {"league", "keygen", "../x"},
+        {"league", "keygen", ".hidden"},
+        {"league", "keygen", "-x"},
+        {"league", "keygen", "a", "b"},
+        {"league", "keygen", std::string(65, 'k')},
     };
     for (const auto &args : mistakes) {
         std::string shown;
@@ -462,12 +479,65 @@ TEST(MarketctlUsage, MistakesGiveOneLineAndStatusTwo) {
         EXPECT_TRUE(has(run.err, "\nTry 'marketctl --help'.\n")) << shown << run.err;
         EXPECT_EQ(2, std::count(run.err.begin(), run.err.end(), '\n')) << shown << run.err;
     }
-    for (const char *command : {"check", "repair", "players", "top", "reset", "backup"}) {
+    for (const char *command : {"check", "repair", "players", "top", "reset", "backup", "league"}) {
         CtlRun help = marketctl(dir, {command, "--help"});
         EXPECT_EQ(0, help.status) << command;
         EXPECT_TRUE(has(help.out, std::string("Usage: marketctl ") + command)) << help.out;
     }
     EXPECT_FALSE(dir.has("market.lck"));   // help and mistakes touch nothing
+    for (const char *name : {"x.key", "-x.key", "a.key", "a.pub"})
+        EXPECT_FALSE(dir.has(name)) << name;
+}
+
+int file_mode(const std::string &path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? (int)(status.st_mode & 07777) : -1;
+}
+
+// The key line of a key file (the line after the comment).
+std::string key_line(const std::string &text) {
+    size_t start = text.find('\n') + 1;
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+TEST(MarketctlLeague, KeygenWritesAPairOnceAndNeverShowsTheSecret) {
+    GameDir dir;
+    CtlRun run = marketctl(dir, {"league", "keygen", "coord"});
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(0600, file_mode(dir.file("coord.key")));
+    EXPECT_EQ(0644, file_mode(dir.file("coord.pub")));
+    LeaguePublicKey public_key, secret_half;
+    LeagueSecretKey secret_key;
+    ASSERT_EQ(LEAGUE_KEY_OK, league_read_public_key(dir.file("coord.pub").c_str(), &public_key));
+    ASSERT_EQ(LEAGUE_KEY_OK, league_read_secret_key(dir.file("coord.key").c_str(), &secret_key));
+    league_public_half(&secret_key, &secret_half);
+    EXPECT_EQ(0, memcmp(public_key.bytes, secret_half.bytes, LEAGUE_PUBLIC_KEY_SIZE));
+    char id[2 * LEAGUE_KEY_ID_SIZE + 1];
+    league_key_id_text(&public_key, id);
+    EXPECT_TRUE(has(run.out, std::string("coord.pub: the public key, id ") + id)) << run.out;
+    std::string secret = dir.read("coord.key"), secret_hex = key_line(secret);
+    ASSERT_EQ(128u, secret_hex.size());
+    // Neither half of the secret key's seed shows anywhere the program wrote.
+    for (const std::string &part : {secret_hex.substr(0, 32), secret_hex.substr(32, 32)})
+        EXPECT_FALSE(has(run.out + run.err, part));
+
+    // Again, or with one of the two names taken: refused, nothing changed or added.
+    std::string published = dir.read("coord.pub");
+    CtlRun again = marketctl(dir, {"league", "keygen", "coord"});
+    EXPECT_EQ(1, again.status);
+    EXPECT_TRUE(has(again.err, "coord.key already exists")) << again.err;
+    EXPECT_EQ(secret, dir.read("coord.key"));
+    EXPECT_EQ(published, dir.read("coord.pub"));
+    dir.write("board.pub", "someone else's\n");
+    EXPECT_EQ(1, marketctl(dir, {"league", "keygen", "board"}).status);
+    EXPECT_FALSE(dir.has("board.key"));
+    EXPECT_EQ("someone else's\n", dir.read("board.pub"));
+
+    // --dir names the folder the pair goes to.
+    ASSERT_EQ(0, mkdir(dir.file("keys").c_str(), 0700));
+    EXPECT_EQ(0, marketctl(dir, {"--dir", "keys", "league", "keygen", "north"}).status);
+    EXPECT_TRUE(dir.has("keys/north.key") && dir.has("keys/north.pub"));
+    EXPECT_FALSE(dir.has("north.key"));
 }
 
 }  // namespace

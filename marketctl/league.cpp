@@ -1,0 +1,65 @@
+// marketctl league: the sysop's side of a league. For now: keygen NAME, a key pair in
+// NAME.key (secret, 0600) and NAME.pub in the working directory.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/league/league_keys.h"
+#include "marketctl/commands.h"
+
+namespace {
+
+const char *key_failure(int rc) {
+    return rc == LEAGUE_KEY_EXISTS ? "already exists" : "could not be written";
+}
+
+int keygen(const std::string &name) {
+    std::string secret_path = name + ".key", public_path = name + ".pub";
+    struct stat status;
+    for (const std::string *path : {&secret_path, &public_path})
+        if (lstat(path->c_str(), &status) == 0) {
+            fprintf(stderr, "marketctl: %s already exists: nothing written\n", path->c_str());
+            return 1;
+        }
+    LeaguePublicKey public_key;
+    LeagueSecretKey secret_key;
+    if (league_make_keys(&public_key, &secret_key) != LEAGUE_KEY_OK) {
+        fprintf(stderr, "marketctl: no key pair could be made: the crypto library did not start\n");
+        return 1;
+    }
+    char id[2 * LEAGUE_KEY_ID_SIZE + 1];
+    league_key_id_text(&public_key, id);
+    std::string secret_comment = "league secret key " + name + ", id " + id + ": keep it here";
+    std::string public_comment = "league public key " + name + ", id " + id;
+    int rc = league_write_secret_key(secret_path.c_str(), &secret_key, secret_comment.c_str());
+    league_forget_secret_key(&secret_key);
+    if (rc != LEAGUE_KEY_OK) {
+        fprintf(stderr, "marketctl: %s %s: nothing written\n", secret_path.c_str(),
+                key_failure(rc));
+        return 1;
+    }
+    rc = league_write_public_key(public_path.c_str(), &public_key, public_comment.c_str());
+    if (rc != LEAGUE_KEY_OK) {
+        unlink(secret_path
+                   .c_str());   // made just now: a secret key without its public half is of no use
+        fprintf(stderr, "marketctl: %s %s: nothing written\n", public_path.c_str(),
+                key_failure(rc));
+        return 1;
+    }
+    printf("%s: the secret key (mode 0600): it stays on this machine, never sent\n"
+           "%s: the public key, id %s: for the league's other members\n",
+           secret_path.c_str(), public_path.c_str(), id);
+    return 0;
+}
+
+}   // namespace
+
+int ctl_league(const CtlOptions &options) {
+    if (options.league_command == "keygen")
+        return keygen(options.key_name);
+    fprintf(stderr, "marketctl: unknown league command '%s'\n", options.league_command.c_str());
+    return 2;
+}
