@@ -1,4 +1,4 @@
-// The menus in the menu area, rows 14-21, and the specifications the menu loop runs them by.
+// The menus in the menu area, rows 14-21, and the descriptions the menu loop runs them by.
 #pragma once
 
 #include "market/screens/menu_loop.h"
