@@ -176,15 +176,8 @@ TEST(GameHangUpEarly, CtrlCAtTheConsoleDoesNotEndTheSession) {
     ASSERT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
     Play play(game::local_options(dir));
     ASSERT_TRUE(play.start());
-    ASSERT_TRUE(play.steps({{"Press [ENTER] to continue...", "\r"},
-                            {"Please select graphics mode (0-2): ", "0"},
-                            {"KIT NEW PLAYER TEXT", nullptr},
-                            {"Press [ENTER] to continue...", "\r"},
-                            {"Enter desired function (1-3): ", "3\r"},
-                            {"Press [ENTER] to continue...", "\r"},
-                            {"PRICE CHANGES SINCE YOU WERE LAST ON", nullptr},
-                            {"Press [ENTER] to continue...", "\r"},
-                            {"Current cash: ", nullptr}}));
+    ASSERT_TRUE(play.steps({{"Press [ENTER] to continue...", "\r"}}));
+    ASSERT_TRUE(play.after_sign_on_to_main_menu(false));
     play.type("\x03");
     play.session().pause(500);
     EXPECT_TRUE(play.session().running());

@@ -71,15 +71,9 @@ bool has(const std::string &text, const std::string &part) {
     Play p(game::remote_options(dir, name));
     ::testing::AssertionResult r = p.start();
     if (r)
-        r = p.steps({{"Press [ENTER] to continue...", "\r"},
-                     {"Please select graphics mode (0-2): ", "0"},
-                     {"KIT NEW PLAYER TEXT", nullptr},
-                     {"Press [ENTER] to continue...", "\r"},
-                     {"Enter desired function (1-3): ", "3\r"},
-                     {"Press [ENTER] to continue...", "\r"},
-                     {"PRICE CHANGES SINCE YOU WERE LAST ON", nullptr},
-                     {"Press [ENTER] to continue...", "\r"},
-                     {"Current cash: ", nullptr}});
+        r = p.steps({{"Press [ENTER] to continue...", "\r"}});
+    if (r)
+        r = p.after_sign_on_to_main_menu(false);
     if (r)
         r = p.quit();
     if (r && p.wait_for_exit() != 0)
