@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "tests/kit/child_signals.h"
 #include "tests/kit/cp437.h"
 
 extern char **environ;
@@ -379,14 +380,7 @@ int BbsSession::start() {
             close_range(3, ~0U, 0);
         }
         if (chdir(game_dir_.c_str()) != 0) _exit(126);
-        // A board starts doors with every signal at its default, whatever the test ignores.
-        struct sigaction dfl;
-        std::memset(&dfl, 0, sizeof dfl);
-        dfl.sa_handler = SIG_DFL;
-        for (int sig = 1; sig < NSIG; sig++) sigaction(sig, &dfl, nullptr);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
+        reset_signals_for_exec();
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
