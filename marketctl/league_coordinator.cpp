@@ -37,8 +37,8 @@ std::string public_key_problem(const std::string &path) {
 }
 
 // The last day kept, or none (*have false). 0, or -1 with *error.
-int latest_day(const LeaguePublicKey *coordinator, const Roster &roster, bool *have,
-               LeagueDay *day, std::string *error) {
+int latest_day(const LeaguePublicKey *coordinator, const Roster &roster, bool *have, LeagueDay *day,
+               std::string *error) {
     std::vector<KeptDay> days;
     *have = false;
     if (kept_days_list(&days, error) != 0)
@@ -139,8 +139,8 @@ int coordinator_init(const std::string &league, const std::string &key, int32_t 
                 made = false;
             }
         if (made && roster_write(ROSTER_FILE, roster) != ROSTER_OK) {
-            fprintf(stderr, "marketctl: league init: %s could not be written: %s\n",
-                    ROSTER_FILE, strerror(errno));
+            fprintf(stderr, "marketctl: league init: %s could not be written: %s\n", ROSTER_FILE,
+                    strerror(errno));
         } else if (made) {
             printf("League %s, season %d: %s, %s/ and %s/ made; add the boards with "
                    "'marketctl league add'\n",
@@ -185,8 +185,8 @@ int coordinator_add(const std::string &tag, const std::string &public_key,
         start = {latest.season, latest.day - 1};
     std::string next = std::string(board.tag) + ".next";
     if (problem.empty() && sent_write(board.tag, start) != 0)
-        problem = std::string(SENT_DIR) + "/" + board.tag + " could not be written: " +
-                  strerror(errno);
+        problem = std::string(SENT_DIR) + "/" + board.tag +
+                  " could not be written: " + strerror(errno);
     if (problem.empty()) {
         unlink((std::string(SENT_DIR) + "/" + next).c_str());
         if (roster_write(ROSTER_FILE, roster) != ROSTER_OK)

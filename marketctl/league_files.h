@@ -22,8 +22,7 @@ int league_write_temporary(const std::string &dir, const std::string &name, cons
 int league_rename_temporary(const std::string &dir, const std::string &name);
 
 // Both of the above. 0, or -1 with errno set (the old file untouched, no temporary left).
-int league_put_file(const std::string &dir, const std::string &name, const void *data,
-                    size_t size);
+int league_put_file(const std::string &dir, const std::string &name, const void *data, size_t size);
 
 // Reads a regular file of at most limit bytes (no symbolic link is followed) into *data.
 // 0; -1 with errno set (ENOENT when missing, EFBIG when larger than limit).

@@ -44,10 +44,10 @@ int kept_day_read(const KeptDay &kept, const LeaguePublicKey *coordinator, const
         *error = path + " could not be read: " + strerror(errno);
         return -1;
     }
-    memcpy(bytes, data.data(), data.size() < (size_t)LEAGUE_DAY_FILE_SIZE ? data.size()
-                                                                          : LEAGUE_DAY_FILE_SIZE);
-    int rc = league_day_decode((const unsigned char *)data.data(), data.size(), coordinator,
-                               league, day);
+    memcpy(bytes, data.data(),
+           data.size() < (size_t)LEAGUE_DAY_FILE_SIZE ? data.size() : LEAGUE_DAY_FILE_SIZE);
+    int rc = league_day_decode((const unsigned char *)data.data(), data.size(), coordinator, league,
+                               day);
     if (rc != LEAGUE_DAY_OK || day->season != kept.season || day->day != kept.day) {
         *error = path + " is not a sound day of this league signed by its key";
         return -1;
@@ -62,8 +62,7 @@ void kept_days_sweep() {
     std::vector<std::string> left;
     while (struct dirent *entry = readdir(dir)) {
         int32_t season, day;
-        if (entry->d_name[0] == '.' &&
-            league_day_name_parse(entry->d_name + 1, &season, &day) == 0)
+        if (entry->d_name[0] == '.' && league_day_name_parse(entry->d_name + 1, &season, &day) == 0)
             left.push_back(entry->d_name);
     }
     closedir(dir);

@@ -65,8 +65,7 @@ int finish_copy(Run *run, const RosterBoard &board, DayMark *sent) {
     DayMark noted;
     int got = sent_read(next, &noted);
     if (got < 0) {
-        fail(run, "link " + std::string(board.tag) + ": " + SENT_DIR + "/" + next +
-                      " is damaged");
+        fail(run, "link " + std::string(board.tag) + ": " + SENT_DIR + "/" + next + " is damaged");
         return -1;
     }
     if (got > 0 && day_mark_before(*sent, noted)) {
@@ -80,8 +79,8 @@ int finish_copy(Run *run, const RosterBoard &board, DayMark *sent) {
             return -1;
         }
         if (sent_write(board.tag, noted) != 0) {
-            fail(run, std::string("sent/") + board.tag + " could not be written: " +
-                          strerror(errno));
+            fail(run,
+                 std::string("sent/") + board.tag + " could not be written: " + strerror(errno));
             return -1;
         }
         *sent = noted;
@@ -188,8 +187,8 @@ int publish_locked(Run *run, const std::string &date_asked, bool new_season, uns
         return 1;
     }
     if (have)
-        league_day_decode((const unsigned char *)run->bytes[{run->days.back().season,
-                                                             run->days.back().day}]
+        league_day_decode((const unsigned char *)run
+                              ->bytes[{run->days.back().season, run->days.back().day}]
                               .data(),
                           LEAGUE_DAY_FILE_SIZE, &run->coordinator, run->roster.league, &latest);
     char today[DATE_SIZE];
@@ -227,8 +226,9 @@ int publish_locked(Run *run, const std::string &date_asked, bool new_season, uns
         return 1;
     }
     if (league_put_file(KEPT_DAYS_DIR, name, bytes, sizeof bytes) != 0) {
-        fprintf(stderr, "marketctl: league publish: %s/%s could not be written: %s: nothing "
-                        "published\n",
+        fprintf(stderr,
+                "marketctl: league publish: %s/%s could not be written: %s: nothing "
+                "published\n",
                 KEPT_DAYS_DIR, name, strerror(errno));
         return 1;
     }
@@ -238,8 +238,8 @@ int publish_locked(Run *run, const std::string &date_asked, bool new_season, uns
     if (day.season != run->roster.season) {
         roster_set_season(&run->roster, day.season);
         if (roster_write(ROSTER_FILE, run->roster) != ROSTER_OK)
-            fail(run, std::string(ROSTER_FILE) + "'s season line could not be rewritten: " +
-                          strerror(errno));
+            fail(run, std::string(ROSTER_FILE) +
+                          "'s season line could not be rewritten: " + strerror(errno));
     }
     copies += send_kept_days(run);
     printf("Published season %d day %d, %s, sequence %lld (%d cop%s into the outboxes)\n",
