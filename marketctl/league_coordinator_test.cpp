@@ -49,7 +49,8 @@ struct Coordinator {
         return run([&] { return coordinator_add(tag, path, outbox); });
     }
 
-    template <typename Command> int run(Command command) {
+    template <typename Command>
+    int run(Command command) {
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         int rc = command();
@@ -138,8 +139,8 @@ TEST(LeaguePublish, EachDayIsTheDailyUpdateOfTheLastSignedAndSentToEveryBoard) {
         bool new_season;
         int season, day;
     } days[] = {
-        {"Jan 05 2027", 11, false, 1, 1},  {"Jan 06 2027", 12, false, 1, 2},
-        {"Feb 28 2027", 13, false, 1, 3},  {"Mar 01 2027", 14, true, 2, 1},
+        {"Jan 05 2027", 11, false, 1, 1}, {"Jan 06 2027", 12, false, 1, 2},
+        {"Feb 28 2027", 13, false, 1, 3}, {"Mar 01 2027", 14, true, 2, 1},
         {"Mar 02 2027", 15, false, 2, 2},
     };
     Market last;
@@ -186,7 +187,8 @@ TEST(LeaguePublish, ALateBoardAndAnEmptiedOutboxGetTheNextDays) {
     ASSERT_EQ(0, c.add("GAMMA", "out/gamma")) << c.err;
     ASSERT_EQ(0, c.publish("Jan 07 2027", 3)) << c.err;
     EXPECT_EQ(std::vector<std::string>({"north_shore-alpha-s1-d3.vld"}), names_in("out/alpha"));
-    EXPECT_EQ(std::vector<std::string>({"north_shore-gamma-s1-d2.vld", "north_shore-gamma-s1-d3.vld"}),
+    EXPECT_EQ(std::vector<std::string>(
+                  {"north_shore-gamma-s1-d2.vld", "north_shore-gamma-s1-d3.vld"}),
               names_in("out/gamma"));
     EXPECT_EQ(3u, names_in("out/beta").size());
 }
@@ -248,9 +250,12 @@ TEST(LeaguePublish, AnOutboxThatIsNotWritableRefusesTheRun) {
     ASSERT_EQ(0, chmod("out/alpha", 0555));
     int rc = run_in_child([] {
         if (geteuid() == 0) {
-            nftw(".", [](const char *path, const struct stat *, int, struct FTW *) {
-                     return strcmp(path, "./out/alpha") == 0 ? 0 : lchown(path, 65534, 65534);
-                 }, 16, FTW_PHYS);
+            nftw(
+                ".",
+                [](const char *path, const struct stat *, int, struct FTW *) {
+                    return strcmp(path, "./out/alpha") == 0 ? 0 : lchown(path, 65534, 65534);
+                },
+                16, FTW_PHYS);
             if (setgid(65534) != 0 || setuid(65534) != 0)
                 return 10;
         }
