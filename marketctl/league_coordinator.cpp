@@ -111,6 +111,17 @@ int coordinator_roster(Roster *roster, std::string *error) {
 }
 
 int coordinator_init(const std::string &league, const std::string &key, int32_t season) {
+    // A board's league.cfg and the game's files say what a folder is: the coordinator's
+    // records never mix with them (not even its lock file).
+    struct stat status;
+    for (const char *name : {"market.dat", "market.plr", "league.cfg"})
+        if (lstat(name, &status) == 0) {
+            fprintf(stderr,
+                    "marketctl: league init: %s is here: a coordinator keeps its league in a "
+                    "folder of its own, never a game directory: nothing changed\n",
+                    name);
+            return 1;
+        }
     std::string error;
     int lock = coordinator_lock(&error);
     if (lock < 0) {
@@ -118,7 +129,6 @@ int coordinator_init(const std::string &league, const std::string &key, int32_t 
         return 1;
     }
     int rc = 1;
-    struct stat status;
     LeagueSecretKey secret;
     std::string problem = coordinator_key_problem(key, &secret);
     league_forget_secret_key(&secret);

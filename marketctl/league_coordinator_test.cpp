@@ -311,6 +311,26 @@ TEST(LeaguePublish, AFullDiskLeavesNothingHalfAndTheNextRunCatchesUp) {
               names_in("out/beta"));
 }
 
+// A second init, and one in a game directory, are refused with nothing made.
+TEST(LeagueInit, IsRefusedOverALeagueOrInAGameDirectory) {
+    Coordinator c;
+    auto before = tree();
+    EXPECT_EQ(1, c.run([] { return coordinator_init("Other", "coord.key", 1); }));
+    EXPECT_EQ("marketctl: league init: roster.cfg already exists: nothing changed\n", c.err);
+    EXPECT_TRUE(before == tree());
+
+    ASSERT_EQ(0, mkdir("game", 0700));
+    ASSERT_EQ(0, chdir("game"));
+    put_file("market.dat", {});
+    EXPECT_EQ(1, c.run([] { return coordinator_init("Other", "../coord.key", 1); }));
+    EXPECT_EQ("marketctl: league init: market.dat is here: a coordinator keeps its league in a "
+              "folder of its own, never a game directory: nothing changed\n",
+              c.err);
+    EXPECT_FALSE(file_exists("roster.cfg") || file_exists("days") || file_exists("sent") ||
+                 file_exists(COORDINATOR_LOCK));
+    ASSERT_EQ(0, chdir(".."));
+}
+
 TEST(LeagueCheck, NamesEachFailingLinkInOneLine) {
     Coordinator c;
     std::string out;

@@ -115,7 +115,8 @@ TEST(LeaguePublishKilled, EveryBoardGetsEveryDayOnceInOrderAndNothingHalf) {
         ASSERT_EQ(0, mkdir(b.outbox.c_str(), 0755));
         std::string err;
         // Any sound public key serves: the coordinator only checks that it reads.
-        ASSERT_EQ(0, marketctl(coord, {"league", "add", tag, coord + "/coord.pub", b.outbox}, &err)) << err;
+        ASSERT_EQ(0, marketctl(coord, {"league", "add", tag, coord + "/coord.pub", b.outbox}, &err))
+            << err;
         boards.push_back(b);
     }
 
@@ -177,11 +178,9 @@ TEST(LeaguePublishKilled, EveryBoardGetsEveryDayOnceInOrderAndNothingHalf) {
         }
 
         // The next run finishes what the killed one left; the day itself may be out already.
-        std::string err;
+        std::string err, out_already = "marketctl: league publish: already published a day for ";
         int rc = marketctl(coord, {"league", "publish", "--date", date}, &err);
-        EXPECT_TRUE(rc == 0 || err == "marketctl: league publish: already published a day "
-                                      "for " + date + "\n")
-            << rc << " " << err;
+        EXPECT_TRUE(rc == 0 || err == out_already + date + "\n") << rc << " " << err;
         days++;
         ASSERT_EQ((size_t)days, visible_names(coord + "/days").size()) << round;
     }
@@ -202,4 +201,4 @@ TEST(LeaguePublishKilled, EveryBoardGetsEveryDayOnceInOrderAndNothingHalf) {
         EXPECT_EQ("1 " + std::to_string(days) + "\n", kit::read_file(coord + "/sent/" + b.tag));
 }
 
-}  // namespace
+}   // namespace
