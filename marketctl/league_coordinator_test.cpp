@@ -26,7 +26,8 @@ namespace {
 struct Coordinator {
     ScopedWorkDir dir;
     LeaguePublicKey public_key;
-    std::string err;   // what the last command said on standard error
+    std::string err;    // what the last command said on standard error
+    std::string said;   // everything every command printed
 
     Coordinator() {
         LeagueSecretKey secret;
@@ -54,8 +55,9 @@ struct Coordinator {
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         int rc = command();
-        ::testing::internal::GetCapturedStdout();
+        std::string out = ::testing::internal::GetCapturedStdout();
         err = ::testing::internal::GetCapturedStderr();
+        said += out + err;
         return rc;
     }
 
@@ -173,6 +175,19 @@ TEST(LeaguePublish, EachDayIsTheDailyUpdateOfTheLastSignedAndSentToEveryBoard) {
     ASSERT_EQ(1, sent_read("ALPHA", &sent));
     EXPECT_EQ(2, sent.season);
     EXPECT_EQ(2, sent.day);
+    // The secret key shows nowhere the commands wrote, neither half of its seed.
+    std::vector<unsigned char> key_file = file_bytes("coord.key");
+    std::string key_text(key_file.begin(), key_file.end());
+    std::string hex = key_text.substr(key_text.find('\n') + 1, 128);
+    for (const std::string &part : {hex.substr(0, 32), hex.substr(32, 32)}) {
+        EXPECT_EQ(std::string::npos, c.said.find(part));
+        for (const auto &file : tree()) {
+            std::string text(file.second.begin(), file.second.end());
+            if (file.first != "./coord.key") {
+                EXPECT_EQ(std::string::npos, text.find(part)) << file.first;
+            }
+        }
+    }
 }
 
 // A board added late gets the current day and the later ones, not the whole season; a board
