@@ -234,6 +234,16 @@ TEST(LeaguePublish, RefusalsChangeNothingAndSayWhyInOneLine) {
          "coord.key): nothing published\n"},
         {"missing key", [] { unlink("coord.key"); }, "Jan 06 2027",
          "marketctl: league publish: key coord.key is missing: nothing published\n"},
+        {"damaged last day",
+         [] {
+             std::string path = day_path(KEPT_DAYS_DIR, KEPT_DAY_TAG, 1, 1);
+             std::vector<unsigned char> bytes = file_bytes(path.c_str());
+             bytes[100] ^= 1;
+             put_file(path.c_str(), bytes);
+         },
+         "Jan 06 2027",
+         "marketctl: league publish: days/north_shore-all-s1-d1.vld is not a sound day of this "
+         "league signed by its key: nothing published\n"},
         {"missing outbox", [] { remove_folder("out/beta"); }, "Jan 06 2027",
          "marketctl: league publish: link BETA: outbox out/beta is missing: nothing "
          "published\n"},

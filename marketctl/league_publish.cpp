@@ -44,18 +44,19 @@ void fail(Run *run, const std::string &line) {
     run->failures++;
 }
 
-// The signed bytes of a kept day, read and checked once per run. "" when it is not sound.
-const std::string &kept_bytes(Run *run, const KeptDay &kept) {
-    std::string &bytes = run->bytes[{kept.season, kept.day}];
-    if (bytes.empty()) {
-        static unsigned char data[LEAGUE_DAY_FILE_SIZE];
-        static LeagueDay day;
-        std::string error;
-        if (kept_day_read(kept, &run->coordinator, run->roster.league, data, &day, &error) == 0)
-            bytes.assign((const char *)data, LEAGUE_DAY_FILE_SIZE);
-        else
-            fail(run, error);
-    }
+// The signed bytes of a kept day, read and checked once per run (and a fault said once).
+// "" when it is not sound.
+std::string kept_bytes(Run *run, const KeptDay &kept) {
+    auto found = run->bytes.find({kept.season, kept.day});
+    if (found != run->bytes.end())
+        return found->second;
+    static unsigned char data[LEAGUE_DAY_FILE_SIZE];
+    static LeagueDay day;
+    std::string error, &bytes = run->bytes[{kept.season, kept.day}];
+    if (kept_day_read(kept, &run->coordinator, run->roster.league, data, &day, &error) == 0)
+        bytes.assign((const char *)data, LEAGUE_DAY_FILE_SIZE);
+    else
+        fail(run, error);
     return bytes;
 }
 
@@ -136,7 +137,7 @@ int send_kept_days(Run *run) {
         for (const KeptDay &kept : run->days) {
             if (!day_mark_before(sent, {kept.season, kept.day}))
                 continue;
-            const std::string &bytes = kept_bytes(run, kept);
+            std::string bytes = kept_bytes(run, kept);
             if (bytes.empty() || copy_day(run, board, kept, bytes) != 0)
                 break;
             copies++;
@@ -166,31 +167,30 @@ int publish_locked(Run *run, const std::string &date_asked, bool new_season, uns
     }
     LeagueSecretKey secret;
     std::string problem = coordinator_key_problem(run->roster.key, &secret);
+    if (problem.empty())
+        league_public_half(&secret, &run->coordinator);
     for (const RosterBoard &board : run->roster.boards)
         if (problem.empty() && !(problem = coordinator_outbox_problem(board)).empty())
             problem = "link " + std::string(board.tag) + ": " + problem;
-    if (problem.empty() && kept_days_list(&run->days, &problem) == 0)
-        problem = "";
+    if (problem.empty())
+        kept_days_list(&run->days, &problem);   // says only what is wrong
+    // The last day is where the next one starts: it must be sound before anything is sent.
+    static LeagueDay latest, day;
+    static unsigned char latest_bytes[LEAGUE_DAY_FILE_SIZE];
+    bool have = !run->days.empty();
+    if (problem.empty() && have &&
+        kept_day_read(run->days.back(), &run->coordinator, run->roster.league, latest_bytes,
+                      &latest, &problem) == 0)
+        run->bytes[{latest.season, latest.day}].assign((const char *)latest_bytes,
+                                                       LEAGUE_DAY_FILE_SIZE);
     if (!problem.empty()) {
         league_forget_secret_key(&secret);
         fprintf(stderr, "marketctl: league publish: %s: nothing published\n", problem.c_str());
         return 1;
     }
-    league_public_half(&secret, &run->coordinator);
     kept_days_sweep();
 
     int copies = send_kept_days(run);
-    static LeagueDay latest, day;
-    bool have = !run->days.empty();
-    if (have && kept_bytes(run, run->days.back()).empty()) {
-        league_forget_secret_key(&secret);
-        return 1;
-    }
-    if (have)
-        league_day_decode((const unsigned char *)run
-                              ->bytes[{run->days.back().season, run->days.back().day}]
-                              .data(),
-                          LEAGUE_DAY_FILE_SIZE, &run->coordinator, run->roster.league, &latest);
     char today[DATE_SIZE];
     std::string date = date_asked.empty() ? today_string(today) : date_asked;
     if (have && date_day_number(date.c_str()) <= date_day_number(latest.date)) {
