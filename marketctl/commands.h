@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 enum OutputFormat { FORMAT_TEXT, FORMAT_ANSI, FORMAT_JSON, FORMAT_HTML };
 
@@ -21,8 +22,13 @@ struct CtlOptions {
     std::string target;            // backup DIR
     int format = FORMAT_TEXT;      // players, top
     int count = 10;                // top N
-    std::string league_command;    // league COMMAND: "keygen"
+    std::string league_command;    // league COMMAND: "keygen", "init", "add", "publish", ...
     std::string key_name;          // league keygen NAME
+    std::vector<std::string> league_args;   // league init NAME, add TAG PUBLIC-KEY OUTBOX
+    std::string league_key;                 // league init --key SECRET-KEY
+    int league_season = 1;                  // league init --season N
+    std::string league_date;                // league publish --date "Mmm dd yyyy"; "" today
+    bool new_season = false;                // league publish --new-season
 };
 
 int ctl_check(const CtlOptions &options);

@@ -1,14 +1,17 @@
-// marketctl league: the sysop's side of a league. For now: keygen NAME, a key pair in
-// NAME.key (secret, 0600) and NAME.pub in the working directory.
+// marketctl league: the sysop's side of a league. keygen NAME, a key pair in NAME.key
+// (secret, 0600) and NAME.pub in the working directory; the coordinator's commands
+// (league_coordinator.h).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/league/league_keys.h"
 #include "marketctl/commands.h"
+#include "marketctl/league_coordinator.h"
 
 namespace {
 
@@ -55,11 +58,44 @@ int keygen(const std::string &name) {
     return 0;
 }
 
+// The league's market moves with rand(), seeded once per run from the system's random
+// source, so no two coordinators (nor two runs) draw the same days.
+int publish(const CtlOptions &options) {
+    unsigned seed = 0;
+    if (getrandom(&seed, sizeof seed, 0) != (ssize_t)sizeof seed) {
+        fprintf(stderr,
+                "marketctl: league publish: the system's random source failed: %s: "
+                "nothing published\n",
+                strerror(errno));
+        return 1;
+    }
+    return coordinator_publish(options.league_date, options.new_season, seed);
+}
+
+// status and check serve the coordinator's folder (roster.cfg).
+int for_the_role(const CtlOptions &options) {
+    struct stat status;
+    if (lstat(ROSTER_FILE, &status) == 0)
+        return options.league_command == "status" ? coordinator_status() : coordinator_check();
+    fprintf(stderr, "marketctl: league %s: no %s here\n", options.league_command.c_str(),
+            ROSTER_FILE);
+    return 1;
+}
+
 }   // namespace
 
 int ctl_league(const CtlOptions &options) {
     if (options.league_command == "keygen")
         return keygen(options.key_name);
+    if (options.league_command == "init")
+        return coordinator_init(options.league_args[0], options.league_key, options.league_season);
+    if (options.league_command == "add")
+        return coordinator_add(options.league_args[0], options.league_args[1],
+                               options.league_args[2]);
+    if (options.league_command == "publish")
+        return publish(options);
+    if (options.league_command == "status" || options.league_command == "check")
+        return for_the_role(options);
     fprintf(stderr, "marketctl: unknown league command '%s'\n", options.league_command.c_str());
     return 2;
 }

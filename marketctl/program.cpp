@@ -7,7 +7,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/league/league_day.h"
+#include "common/league/league_day_name.h"
 #include "marketctl/commands.h"
+#include "marketctl/league_roster.h"
 
 namespace {
 
@@ -26,6 +29,13 @@ const char USAGE[] =
     "                        session runs\n"
     "  backup DIR            a consistent copy of the data files into DIR\n"
     "  league keygen NAME    a league key pair: NAME.key (secret) and NAME.pub\n"
+    "  league init NAME --key SECRET-KEY [--season N]\n"
+    "                        a coordinator's folder for a new league\n"
+    "  league add TAG PUBLIC-KEY OUTBOX\n"
+    "                        a board of the league, and the folder its files go to\n"
+    "  league publish [--date DATE] [--new-season]\n"
+    "                        the coordinator's next league day, into every outbox\n"
+    "  league status | check the coordinator's league and its links\n"
     "\n"
     "Options:\n"
     "  --dir DIR             the game directory (default: the working directory)\n"
@@ -98,7 +108,29 @@ const CommandHelp HELP[] = {
      "--dir names. NAME is 1 to 64 letters, digits, '.', '_' or '-', not starting with '.'\n"
      "or '-'. Refused, with nothing written, when either file exists. Each file is written\n"
      "under a temporary name starting with '.', flushed to disk and then renamed. The secret\n"
-     "key is never printed. Exit status 0 when both files were written, 1 otherwise.\n"},
+     "key is never printed. Exit status 0 when both files were written, 1 otherwise.\n"
+     "\n"
+     "The coordinator's folder (--dir, or the working directory):\n"
+     "  league init NAME --key SECRET-KEY [--season N]\n"
+     "      makes roster.cfg (refused when it exists), days/ and sent/ for the league NAME (1\n"
+     "      to 31 printable characters), its season N (1) and its secret key file, which only\n"
+     "      its owner may read.\n"
+     "  league add TAG PUBLIC-KEY OUTBOX\n"
+     "      adds the board TAG (1 to 8 letters or digits, unique without case), its public\n"
+     "      key file and the folder its mailer sends from; it gets the days from the current\n"
+     "      one on.\n"
+     "  league publish [--date \"Mmm dd yyyy\"] [--new-season]\n"
+     "      once per league day: the market moved by the game's daily update, signed, kept in\n"
+     "      days/ and copied into every outbox that has not had it (each file under a name\n"
+     "      starting with '.' until it is whole). The date (today by default) must come after\n"
+     "      the last published day's. --new-season starts the next season from the built-in\n"
+     "      companies. Refused with nothing published when roster.cfg, the key or an outbox\n"
+     "      is at fault.\n"
+     "  league status     the league, its season, the last published day and each board's\n"
+     "                    last day sent\n"
+     "  league check      'league check: ok', or one line for each failing link; exit 1\n"
+     "Paths given on the command line are taken from the working directory the command is\n"
+     "started in; paths in roster.cfg are relative to the coordinator's folder.\n"},
 };
 // clang-format on
 
@@ -165,6 +197,38 @@ int parse_count(const char *text, int *count) {
     return 0;
 }
 
+bool league_command_known(const std::string &command) {
+    for (const char *known : {"keygen", "init", "add", "publish", "status", "check"})
+        if (command == known)
+            return true;
+    return false;
+}
+
+// What is wrong with the words of a league command other than keygen; "" when nothing.
+std::string league_arguments_problem(const CtlOptions &options) {
+    const std::string &command = options.league_command;
+    const std::vector<std::string> &args = options.league_args;
+    size_t wanted = command == "init" ? 1 : command == "add" ? 3 : 0;
+    if (args.size() > wanted)
+        return "unexpected argument '" + args[wanted] + "' for league " + command;
+    if (command == "init" && args.empty())
+        return "league init needs the league's name";
+    if (command == "init" && !roster_league_name_sound(args[0].c_str()))
+        return "a league's name is 1 to 31 printable characters, not '" + args[0] + "'";
+    if (command == "init" && options.league_key.empty())
+        return "league init needs --key SECRET-KEY";
+    if (command == "add" && args.size() < 3)
+        return "league add needs a tag, a public key file and an outbox folder";
+    if (command == "add" && !league_tag_sound(args[0].c_str()))
+        return "a board's tag is 1 to 8 letters or digits, not '" + args[0] + "'";
+    for (size_t a = 1; command == "add" && a < 3; a++)
+        if (args[a].empty() || args[a].find_first_of(" \t") != std::string::npos)
+            return "roster.cfg paths hold no blank: '" + args[a] + "'";
+    if (command == "init" && options.league_key.find_first_of(" \t") != std::string::npos)
+        return "roster.cfg paths hold no blank: '" + options.league_key + "'";
+    return "";
+}
+
 }   // namespace
 
 typedef int (*Command)(const CtlOptions &);
@@ -215,7 +279,7 @@ int marketctl_main(int argc, char **argv) {
                    option_value(argc, argv, &i, "--format", &value) != 0) {
             if (parse_format(value, &options.format) != 0)
                 return usage_error("--format takes text, ansi, json or html");
-        } else if (arg.size() > 1 && arg[0] == '-') {
+        } else if (arg.size() > 1 && arg[0] == '-' && name != "league") {
             return usage_error("unknown option '" + arg + "' for " + name);
         } else if (name == "top" && !have_count) {
             if (parse_count(argv[i], &options.count) != 0)
@@ -225,9 +289,31 @@ int marketctl_main(int argc, char **argv) {
         } else if (name == "backup" && options.target.empty()) {
             options.target = arg;
         } else if (name == "league" && options.league_command.empty()) {
-            if (arg != "keygen")
+            if (!league_command_known(arg))
                 return usage_error("unknown league command '" + arg + "'");
             options.league_command = arg;
+        } else if (name == "league" && options.league_command == "init" &&
+                   option_value(argc, argv, &i, "--key", &value) != 0) {
+            if (value.empty())
+                return usage_error("--key needs a secret key file");
+            options.league_key = value;
+        } else if (name == "league" && options.league_command == "init" &&
+                   option_value(argc, argv, &i, "--season", &value) != 0) {
+            if (parse_count(value.c_str(), &options.league_season) != 0)
+                return usage_error("--season takes a number from 1 to 1000000");
+        } else if (name == "league" && options.league_command == "publish" &&
+                   option_value(argc, argv, &i, "--date", &value) != 0) {
+            if (value.size() != DATE_SIZE - 1 || !league_date_sound(value.c_str()))
+                return usage_error("--date takes a date as \"Jan 05 2027\", not '" + value + "'");
+            options.league_date = value;
+        } else if (name == "league" && options.league_command == "publish" &&
+                   arg == "--new-season") {
+            options.new_season = true;
+        } else if (name == "league" && options.league_command != "keygen" && arg.size() > 1 &&
+                   arg[0] == '-') {
+            return usage_error("unknown option '" + arg + "' for league " + options.league_command);
+        } else if (name == "league" && options.league_command != "keygen") {
+            options.league_args.push_back(arg);
         } else if (name == "league" && options.key_name.empty()) {
             if (!key_name_sound(arg))
                 return usage_error("a key name is 1 to 64 letters, digits, '.', '_' or '-', "
@@ -241,9 +327,14 @@ int marketctl_main(int argc, char **argv) {
     if (name == "backup" && options.target.empty())
         return usage_error("backup needs a directory");
     if (name == "league" && options.league_command.empty())
-        return usage_error("league needs a command: keygen");
-    if (name == "league" && options.key_name.empty())
+        return usage_error("league needs a command: keygen, init, add, publish, status or check");
+    if (name == "league" && options.league_command == "keygen" && options.key_name.empty())
         return usage_error("league keygen needs a key name");
+    if (name == "league" && options.league_command != "keygen") {
+        std::string problem = league_arguments_problem(options);
+        if (!problem.empty())
+            return usage_error(problem);
+    }
     // Folders named on the command line are where the sysop stands, not in the game directory.
     if (!dir.empty()) {
         char here[4096];
@@ -251,9 +342,13 @@ int marketctl_main(int argc, char **argv) {
             fprintf(stderr, "marketctl: the working directory cannot be named: %s\n", strerror(errno));
             return 1;
         }
-        for (std::string *path : {&options.target, &options.backup_dir})
+        for (std::string *path : {&options.target, &options.backup_dir, &options.league_key})
             if (!path->empty() && (*path)[0] != '/')
                 *path = std::string(here) + "/" + *path;
+        if (options.league_command == "add")
+            for (size_t a = 1; a < options.league_args.size(); a++)
+                if (options.league_args[a][0] != '/')
+                    options.league_args[a] = std::string(here) + "/" + options.league_args[a];
     }
     if (!dir.empty() && chdir(dir.c_str()) != 0) {
         fprintf(stderr, "marketctl: %s: %s\n", dir.c_str(), strerror(errno));

@@ -463,6 +463,16 @@ TEST(MarketctlUsage, MistakesGiveOneLineAndStatusTwo) {
         {"league", "keygen", "-x"},
         {"league", "keygen", "a", "b"},
         {"league", "keygen", std::string(65, 'k')},
+        {"league", "init", "--key", "k"},
+        {"league", "init", "North"},
+        {"league", "init", std::string(32, 'n'), "--key", "k"},
+        {"league", "init", "North", "--key", "k", "--season", "0"},
+        {"league", "add", "ALPHA", "a.pub"},
+        {"league", "add", "AL-PHA", "a.pub", "out"},
+        {"league", "publish", "--date", "Jan 32 2027"},
+        {"league", "publish", "--date", "jan 05 2027"},
+        {"league", "publish", "today"},
+        {"league", "status", "--new-season"},
     };
     for (const auto &args : mistakes) {
         std::string shown;

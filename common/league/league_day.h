@@ -59,6 +59,10 @@ enum LeagueDayResult {
 // sequence, date, and the market as the game keeps it), else LEAGUE_DAY_BAD.
 int league_day_check(const LeagueDay *day);
 
+// 1 when date is "Mmm dd yyyy" and a NUL as the game writes a date (an English month, a
+// zero-padded day of that month, a year from 1900), else 0.
+int league_date_sound(const char *date);
+
 // The file's bytes up to the key id, as the layout says, with no check of the fields.
 void league_day_pack(const LeagueDay *day, unsigned char bytes[LEAGUE_DAY_FILE_SIZE]);
 

@@ -94,6 +94,10 @@ bool company_sound(const Company &c) {
 
 }   // namespace
 
+int league_date_sound(const char *date) {
+    return game_date(date) ? 1 : 0;
+}
+
 int league_day_check(const LeagueDay *day) {
     if (!league_name(day->league) || day->season < 1 || day->day < 1 || day->sequence < 1 ||
         !game_date(day->date))
