@@ -22,7 +22,7 @@ OUT_OF_TREE ?= $(or $(TMPDIR),/tmp)/vtx-out-of-tree$(subst /,-,$(CURDIR))
 
 # What the game needs to build, and what only the tests and benchmarks need besides.
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libsodium-dev
-TEST_PACKAGES  = libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime \
+TEST_PACKAGES  = libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime python3-jsonschema \
                  telnet man-db lintian clang-format git
 TIDY_PACKAGES  = clang-tidy
 

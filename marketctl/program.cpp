@@ -25,6 +25,8 @@ const char USAGE[] =
     "                        a new season (both when neither is given), refused while a\n"
     "                        session runs\n"
     "  backup DIR            a consistent copy of the data files into DIR\n"
+    "  scoreboard DIR [--initials]\n"
+    "                        the top ten and the market as a web page and JSON into DIR\n"
     "  league keygen NAME    a league key pair: NAME.key (secret) and NAME.pub\n"
     "\n"
     "Options:\n"
@@ -99,6 +101,18 @@ const CommandHelp HELP[] = {
      "or '-'. Refused, with nothing written, when either file exists. Each file is written\n"
      "under a temporary name starting with '.', flushed to disk and then renamed. The secret\n"
      "key is never printed. Exit status 0 when both files were written, 1 otherwise.\n"},
+    {"scoreboard",
+     "Usage: marketctl scoreboard DIR [--initials]\n"
+     "Publishes the day's scoreboard into DIR, a folder the board's web server serves (made\n"
+     "when missing): index.html with the top ten, every company's prices and a ten-day chart\n"
+     "of each common price, and the game's date; scores.json (as 'top --format json') and\n"
+     "market.json, laid out as dist/scores.schema.json and dist/market.schema.json say. The\n"
+     "names are the players' names as the game stores them, or with --initials the first\n"
+     "word and the initial of the last (\"ANN C.\"): real names should not go on the open\n"
+     "web. header.html and footer.html in DIR take the place of the page's own heading and\n"
+     "footer, and style.css in DIR that of its style; they are read, never written. Each file\n"
+     "is written under a temporary name starting with '.', flushed to disk and then renamed,\n"
+     "so the web server never serves a part. Exit status 0 when all three were written.\n"},
 };
 // clang-format on
 
@@ -222,7 +236,9 @@ int marketctl_main(int argc, char **argv) {
                 return usage_error("top takes a number of players from 1 to 1000000, not '" +
                                    arg + "'");
             have_count = true;
-        } else if (name == "backup" && options.target.empty()) {
+        } else if (name == "scoreboard" && arg == "--initials") {
+            options.initials = true;
+        } else if ((name == "backup" || name == "scoreboard") && options.target.empty()) {
             options.target = arg;
         } else if (name == "league" && options.league_command.empty()) {
             if (arg != "keygen")
@@ -240,6 +256,8 @@ int marketctl_main(int argc, char **argv) {
     }
     if (name == "backup" && options.target.empty())
         return usage_error("backup needs a directory");
+    if (name == "scoreboard" && options.target.empty())
+        return usage_error("scoreboard needs a directory");
     if (name == "league" && options.league_command.empty())
         return usage_error("league needs a command: keygen");
     if (name == "league" && options.key_name.empty())
@@ -263,8 +281,9 @@ int marketctl_main(int argc, char **argv) {
         const char *name;
         Command run;
     } commands[] = {
-        {"check", ctl_check}, {"repair", ctl_repair}, {"players", ctl_players}, {"top", ctl_top},
-        {"reset", ctl_reset}, {"backup", ctl_backup}, {"league", ctl_league},
+        {"check", ctl_check},   {"repair", ctl_repair},         {"players", ctl_players},
+        {"top", ctl_top},       {"reset", ctl_reset},           {"backup", ctl_backup},
+        {"league", ctl_league}, {"scoreboard", ctl_scoreboard},
     };
     for (const auto &c : commands)
         if (name == c.name)
