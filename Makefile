@@ -8,6 +8,8 @@
 #   make install  install the programs, man pages and sample files (PREFIX, DESTDIR)
 #   make deb      build a Debian package of the same files (into $(BUILD));
 #                 MAINTAINER="Name <address>" names who built it
+#   make browser-test  install Chromium (and what the browser terminal needs), build, and run
+#                 the tests that look at the programs through a real browser
 #   make format   lay out the C++ lines changed since .ci/format-base as .clang-format says
 #                 (make test checks them: .ci/format-check)
 #   make tidy     run clang-tidy's bug-prone and performance checks (.clang-tidy) over the tree
@@ -25,6 +27,8 @@ BUILD_PACKAGES = cmake ninja-build g++ pkg-config libsodium-dev
 TEST_PACKAGES  = libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime python3-jsonschema \
                  telnet man-db lintian clang-format git
 TIDY_PACKAGES  = clang-tidy
+# Only make browser-test needs these: a real browser, headless.
+BROWSER_PACKAGES = chromium
 
 # What gets installed: one line each for a further program or manual page. The game goes
 # where games go, the sysop's tools where administration programs go.
@@ -51,7 +55,8 @@ DEB_STAGE  ?= $(BUILD)/deb-root
 DEB_OUT    ?= $(BUILD)
 MAINTAINER ?= The Vantrelium Stock Exchange developers <developers@vantrelium-stock-exchange.invalid>
 
-.PHONY: all build test deps deps-build play clean bench install deb format format-check tidy
+.PHONY: all build test deps deps-build play clean bench install deb format format-check tidy \
+        browser-test
 
 all: build
 
@@ -95,6 +100,13 @@ test: deps
 	cmake --build $(OUT_OF_TREE) -j $(JOBS)
 	cd $(OUT_OF_TREE) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	.ci/format-check
+
+# Not part of make test: it needs Chromium, a large package.
+browser-test: deps
+	$(call install_missing,$(BROWSER_PACKAGES))
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVTX_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	VTX_BUILD_DIR=$(abspath $(BUILD)) VTX_SOURCE_DIR=$(CURDIR) $(BUILD)/tests/browser_tests
 
 format-check: deps
 	.ci/format-check
