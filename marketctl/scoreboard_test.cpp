@@ -179,6 +179,29 @@ TEST(Scoreboard, UsesTheSysopsFilesAndNeverWritesThem) {
     EXPECT_TRUE(S_ISREG(link.st_mode));
 }
 
+// The scoreboard published into web/ after `make` changed the board write_board makes.
+struct Published {
+    int status;
+    std::string err;                  // what it said on standard error
+    std::string page;                 // web/index.html, "" when not written
+    std::vector<std::string> files;   // in web/
+};
+
+Published publish_after(void (*make)()) {
+    ScopedWorkDir work;
+    write_board();
+    EXPECT_EQ(0, mkdir("web", 0755));
+    make();
+    Published p;
+    ::testing::internal::CaptureStderr();
+    std::string out;
+    p.status = scoreboard("web", false, &out);
+    p.err = ::testing::internal::GetCapturedStderr();
+    p.page = read_text("web/index.html");
+    p.files = names_in("web");
+    return p;
+}
+
 // A header that cannot be used is named and passed over; the page is still made.
 TEST(Scoreboard, PassesOverASysopPartItCannotUse) {
     const struct {
@@ -192,17 +215,11 @@ TEST(Scoreboard, PassesOverASysopPartItCannotUse) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedWorkDir work;
-        write_board();
-        ASSERT_EQ(0, mkdir("web", 0755));
-        c.make();
-        ::testing::internal::CaptureStderr();
-        std::string out;
-        EXPECT_EQ(0, scoreboard("web", false, &out));
-        std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(has(err, "web/header.html: ")) << err;
-        EXPECT_TRUE(has(err, "not used, the built-in one instead")) << err;
-        EXPECT_TRUE(has(read_text("web/index.html"), "<h1>The Vantrelium Stock Exchange</h1>"));
+        Published p = publish_after(c.make);
+        EXPECT_EQ(0, p.status);
+        EXPECT_TRUE(has(p.err, "web/header.html: ")) << p.err;
+        EXPECT_TRUE(has(p.err, "not used, the built-in one instead")) << p.err;
+        EXPECT_TRUE(has(p.page, "<h1>The Vantrelium Stock Exchange</h1>"));
     }
 }
 
@@ -215,33 +232,26 @@ TEST(Scoreboard, RefusesWithNothingWritten) {
     } cases[] = {
         {"a cut-short market.dat", [] { truncate("market.dat", MARKET_FILE_SIZE - 1); },
          "market.dat could not be read whole: nothing published"},
-        {"a partial player record is fine, an unreadable file is not",
+        {"a market.plr that cannot be read",
          [] {
              unlink("market.plr");
              ASSERT_EQ(0, mkdir("market.plr", 0700));
          },
          "market.plr could not be read to its end: nothing published"},
+        {"a file where the folder goes",
+         [] {
+             rmdir("web");
+             put_text("web", "a file, not a folder");
+         },
+         "web: not a folder"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedWorkDir work;
-        write_board();
-        ASSERT_EQ(0, mkdir("web", 0755));
-        c.make();
-        ::testing::internal::CaptureStderr();
-        std::string out;
-        EXPECT_EQ(1, scoreboard("web", false, &out));
-        std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(has(err, c.message)) << err;
-        EXPECT_TRUE(names_in("web").empty());
+        Published p = publish_after(c.make);
+        EXPECT_EQ(1, p.status);
+        EXPECT_TRUE(has(p.err, c.message)) << p.err;
+        EXPECT_TRUE(p.files.empty());
     }
-    ScopedWorkDir work;
-    write_board();
-    put_text("web", "a file, not a folder");
-    ::testing::internal::CaptureStderr();
-    std::string out;
-    EXPECT_EQ(1, scoreboard("web", false, &out));
-    EXPECT_TRUE(has(::testing::internal::GetCapturedStderr(), "web: not a folder"));
 }
 
 // Oldest price at the left, the highest at the top; a flat line through the middle.
