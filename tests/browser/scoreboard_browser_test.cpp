@@ -37,8 +37,10 @@ std::string seen_json(const std::string &dom) {
         return "";
     at += open.size();
     std::string text = dom.substr(at, dom.find("</pre>", at) - at), plain;
-    const struct { const char *escape; char c; } escapes[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
+    const struct {
+        const char *escape;
+        char c;
+    } escapes[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
     for (size_t i = 0; i < text.size(); i++) {
         bool done = false;
         for (const auto &e : escapes)
@@ -64,9 +66,14 @@ TEST(ScoreboardInBrowser, RankingAndChartsShowAndNamesStayText) {
     Market image = game::built_in_market(game::today_text());
     game::set_history(&image, 0, COMMON, {150, 148, 151, 140, 138, 139, 141, 145, 145, 144});
     ASSERT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
-    const struct { const char *name; int32_t worth; } rows[] = {
+    const struct {
+        const char *name;
+        int32_t worth;
+    } rows[] = {
         {"<SCRIPT>ALERT(1)</SCRIPT>", 9000},
-        {"J\x9ARGEN \x8E" "BERG", 8000},   // code page 437: U and A with diaeresis
+        {"J\x9ARGEN \x8E"
+         "BERG",
+         8000},   // code page 437: U and A with diaeresis
         {"<B>BOLD</B> & \"CO\"", 7000},
         {"ANN CARROLL", 6000},
     };
@@ -98,11 +105,12 @@ TEST(ScoreboardInBrowser, RankingAndChartsShowAndNamesStayText) {
     ASSERT_TRUE(has(seen, "\"names\":")) << dom;
 
     EXPECT_TRUE(has(seen, "\"names\":[\"<SCRIPT>ALERT(1)</SCRIPT>\",\"J\xC3\x9CRGEN "
-                          "\xC3\x84" "BERG\",\"<B>BOLD</B> & \\\"CO\\\"\",\"ANN CARROLL\"]"))
+                          "\xC3\x84"
+                          "BERG\",\"<B>BOLD</B> & \\\"CO\\\"\",\"ANN CARROLL\"]"))
         << seen;
     EXPECT_TRUE(has(seen, "\"elements_in_names\":0,\"scripts\":0,")) << seen;
-    EXPECT_TRUE(has(seen, "\"board\":[\"Harbour & <Bay> BBS\"],\"date\":[\"" +
-                              game::today_text() + "\"]"))
+    EXPECT_TRUE(
+        has(seen, "\"board\":[\"Harbour & <Bay> BBS\"],\"date\":[\"" + game::today_text() + "\"]"))
         << seen;
     EXPECT_TRUE(has(seen, "\"symbols\":[\"IGM\",\"LST\",")) << seen;
     // Twelve charts, each ten points wide across its box; IGM's moved, so it has height.
@@ -117,4 +125,4 @@ TEST(ScoreboardInBrowser, RankingAndChartsShowAndNamesStayText) {
         << seen;
 }
 
-}  // namespace
+}   // namespace
