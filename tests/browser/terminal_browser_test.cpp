@@ -47,7 +47,7 @@ const Step STEPS[] = {
     {"PRICE CHANGES SINCE YOU WERE LAST ON", "\r", "price changes"},
     {"Current cash: ", nullptr, "main screen"},
 };
-constexpr int QUIET_MS = 400;
+constexpr int QUIET_MS = 700;   // as in drive.js: the door has finished a screen
 
 std::string json_string(const std::string &text) {
     std::string out = "\"";

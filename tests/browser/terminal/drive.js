@@ -12,7 +12,7 @@ const puppeteer = require('puppeteer-core');
 
 const [url, stepsFile, outFile] = process.argv.slice(2);
 const steps = JSON.parse(fs.readFileSync(stepsFile, 'utf8'));
-const QUIET_MS = 400, STEP_MS = 30000;
+const QUIET_MS = 700, STEP_MS = 30000;   // as QUIET_MS in terminal_browser_test.cpp
 
 async function main() {
   const browser = await puppeteer.launch({
