@@ -220,6 +220,8 @@ int marketctl_main(int argc, char **argv) {
             options.players = true;
         } else if (name == "reset" && arg == "--market") {
             options.market = true;
+        } else if (name == "scoreboard" && arg == "--initials") {
+            options.initials = true;
         } else if ((name == "repair" || name == "reset") &&
                    option_value(argc, argv, &i, "--backup-dir", &value) != 0) {
             if (value.empty())
@@ -236,8 +238,6 @@ int marketctl_main(int argc, char **argv) {
                 return usage_error("top takes a number of players from 1 to 1000000, not '" +
                                    arg + "'");
             have_count = true;
-        } else if (name == "scoreboard" && arg == "--initials") {
-            options.initials = true;
         } else if ((name == "backup" || name == "scoreboard") && options.target.empty()) {
             options.target = arg;
         } else if (name == "league" && options.league_command.empty()) {

@@ -318,3 +318,41 @@ TEST(ScoreboardSchema, PublishedJsonMatchesItsSchema) {
 }
 
 }   // namespace
+
+namespace {
+
+// The command line: DIR is where the sysop stands, also with --dir naming the game.
+TEST(Scoreboard, CommandLine) {
+    ScopedWorkDir work;
+    ASSERT_EQ(0, mkdir("game", 0700));
+    ASSERT_EQ(0, chdir("game"));
+    write_board();
+    ASSERT_EQ(0, chdir(".."));
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char *said;   // on standard error
+    } cases[] = {
+        {{"scoreboard"}, 2, "scoreboard needs a directory"},
+        {{"scoreboard", "web", "more"}, 2, "unexpected argument 'more' for scoreboard"},
+        {{"top", "--initials"}, 2, "unknown option '--initials' for top"},
+        {{"--dir", "game", "scoreboard", "web", "--initials"}, 0, ""},
+    };
+    for (const auto &c : cases) {
+        std::vector<char *> argv = {const_cast<char *>("marketctl")};
+        for (const std::string &a : c.args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        int status = marketctl_main((int)argv.size(), argv.data());
+        ::testing::internal::GetCapturedStdout();
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.status, status) << c.args.back() << ": " << err;
+        EXPECT_TRUE(has(err, c.said)) << err;
+        ASSERT_EQ(0, chdir(work.path()));   // --dir moved into the game
+    }
+    EXPECT_TRUE(has(read_text("web/scores.json"), "\"name\": \"ANN C.\""));
+    EXPECT_FALSE(file_exists("game/web"));
+}
+
+}   // namespace
