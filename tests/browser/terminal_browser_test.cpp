@@ -294,7 +294,8 @@ TEST(BrowserTerminal, UTF8ScreensEqualTheCodePage437Terminal) {
     }
     ASSERT_EQ(0, kit::write_file(work.file("steps.json"), steps_json()));
 
-    // The browser's game first: the kit's session below starts from the same files.
+    // Two game directories made alike: the browser's session plays in one, the kit's in the
+    // other.
     game::GameDir browser_game, kit_game;
     kit::TempDir node("vtx-browser-node");
     int door_port = 0, web_port = 0;
