@@ -8,6 +8,8 @@
 #   make install  install the programs, man pages and sample files (PREFIX, DESTDIR)
 #   make deb      build a Debian package of the same files (into $(BUILD));
 #                 MAINTAINER="Name <address>" names who built it
+#   make browser-test  install Chromium (and what the browser terminal needs), build, and run
+#                 the tests that look at the programs through a real browser
 #   make format   lay out the C++ lines changed since .ci/format-base as .clang-format says
 #                 (make test checks them: .ci/format-check)
 #   make tidy     run clang-tidy's bug-prone and performance checks (.clang-tidy) over the tree
@@ -22,9 +24,17 @@ OUT_OF_TREE ?= $(or $(TMPDIR),/tmp)/vtx-out-of-tree$(subst /,-,$(CURDIR))
 
 # What the game needs to build, and what only the tests and benchmarks need besides.
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libsodium-dev
-TEST_PACKAGES  = libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime binkd \
+TEST_PACKAGES  = libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime binkd python3-jsonschema \
                  telnet man-db lintian clang-format git
 TIDY_PACKAGES  = clang-tidy
+# Only make browser-test needs these: a real browser, headless, and websockify between the
+# browser terminal's WebSocket and the door's telnet port; node and npm (Debian's, unless a
+# node with npm is there already) drive the browser with xterm.js and puppeteer-core from
+# the npm registry, installed into $(BROWSER_NPM).
+BROWSER_PACKAGES = chromium websockify
+NODE_PACKAGES    = nodejs npm
+BROWSER_NPM      = $(BUILD)/browser-npm
+NPM_PACKAGES     = @xterm/xterm@6.0.0 puppeteer-core@24.43.1
 
 # What gets installed: one line each for a further program or manual page. The game goes
 # where games go, the sysop's tools where administration programs go.
@@ -51,7 +61,8 @@ DEB_STAGE  ?= $(BUILD)/deb-root
 DEB_OUT    ?= $(BUILD)
 MAINTAINER ?= The Vantrelium Stock Exchange developers <developers@vantrelium-stock-exchange.invalid>
 
-.PHONY: all build test deps deps-build play clean bench install deb format format-check tidy
+.PHONY: all build test deps deps-build play clean bench install deb format format-check tidy \
+        browser-test deps-node
 
 all: build
 
@@ -95,6 +106,20 @@ test: deps
 	cmake --build $(OUT_OF_TREE) -j $(JOBS)
 	cd $(OUT_OF_TREE) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	.ci/format-check
+
+# Not part of make test: it needs Chromium, a large package.
+browser-test: deps
+	$(call install_missing,$(BROWSER_PACKAGES))
+	@command -v npm >/dev/null 2>&1 || $(MAKE) --no-print-directory deps-node
+	mkdir -p $(BROWSER_NPM)
+	npm install --prefix $(BROWSER_NPM) --no-audit --no-fund --no-save $(NPM_PACKAGES)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVTX_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	VTX_BUILD_DIR=$(abspath $(BUILD)) VTX_SOURCE_DIR=$(CURDIR) \
+	  VTX_BROWSER_NPM=$(abspath $(BROWSER_NPM))/node_modules $(BUILD)/tests/browser_tests
+
+deps-node:
+	$(call install_missing,$(NODE_PACKAGES))
 
 format-check: deps
 	.ci/format-check

@@ -19,7 +19,7 @@ struct CtlOptions {
     bool players = false;          // reset --players
     bool market = false;           // reset --market
     std::string backup_dir;        // repair, reset: --backup-dir; "" = a new backup-... folder
-    std::string target;            // backup DIR
+    std::string target;            // backup DIR, scoreboard DIR
     int format = FORMAT_TEXT;      // players, top
     int count = 10;                // top N
     std::string league_command;    // league COMMAND: "keygen", "init", "add", "publish", ...
@@ -29,6 +29,7 @@ struct CtlOptions {
     int league_season = 1;                  // league init --season N
     std::string league_date;                // league publish --date "Mmm dd yyyy"; "" today
     bool new_season = false;                // league publish --new-season
+    bool initials = false;         // scoreboard --initials
 };
 
 int ctl_check(const CtlOptions &options);
@@ -38,6 +39,7 @@ int ctl_top(const CtlOptions &options);
 int ctl_reset(const CtlOptions &options);
 int ctl_backup(const CtlOptions &options);
 int ctl_league(const CtlOptions &options);
+int ctl_scoreboard(const CtlOptions &options);
 
 // The whole program: arguments, then the subcommand. Returns the exit status (2 for a usage
 // error).

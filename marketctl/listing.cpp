@@ -7,6 +7,7 @@
 #include "common/player_block.h"
 #include "marketctl/commands.h"
 #include "marketctl/data_files.h"
+#include "marketctl/listing_facts.h"
 #include "marketctl/text_escape.h"
 #include "marketctl/top_places.h"
 
@@ -104,21 +105,24 @@ std::string ansi_rule() {
     return ESC "[0;34m     " + std::string(69, '\xC4') + "\r\n";
 }
 
-std::string html_head(const std::string &title) {
+std::string html_head(const std::string &title, const ListingFacts &facts) {
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-           text_html(title) + "</title>\n<style>\n"
+           text_html(title) +
+           "</title>\n<style>\n"
            "body { font-family: sans-serif; background: #000; color: #ccc; }\n"
            "table { border-collapse: collapse; }\n"
            "th, td { padding: 0.2em 0.8em; border-bottom: 1px solid #335; }\n"
            "td.number { text-align: right; font-family: monospace; }\n"
-           "</style>\n</head>\n<body>\n<h1>" + text_html(title) + "</h1>\n<table>\n";
+           "</style>\n</head>\n<body>\n<h1>" +
+           text_html(title) + "</h1>\n" + listing_facts_html(facts) + "<table>\n";
 }
 
 const char HTML_TAIL[] = "</table>\n</body>\n</html>\n";
 
 }   // namespace
 
-std::string format_top(const std::vector<RankedPlayer> &ranked, int count, int format) {
+std::string format_top(const std::vector<RankedPlayer> &ranked, int count, int format,
+                       const ListingFacts &facts) {
     std::string title = "Top " + std::to_string(count) + " tycoons";
     std::string out;
     switch (format) {
@@ -136,7 +140,7 @@ std::string format_top(const std::vector<RankedPlayer> &ranked, int count, int f
         out += ansi_rule() + ESC "[0m";
         break;
     case FORMAT_JSON:
-        out = "{\"ranking\": [";
+        out = "{" + listing_facts_json(facts) + "\"ranking\": [";
         for (size_t i = 0; i < ranked.size(); i++) {
             const RankedPlayer &p = ranked[i];
             out += i ? ",\n  " : "\n  ";
@@ -146,7 +150,7 @@ std::string format_top(const std::vector<RankedPlayer> &ranked, int count, int f
         out += ranked.empty() ? "]}\n" : "\n]}\n";
         break;
     case FORMAT_HTML:
-        out = html_head(title);
+        out = html_head(title, facts);
         out += "<tr><th>Rank</th><th>Player</th><th>Net worth</th></tr>\n";
         for (size_t i = 0; i < ranked.size(); i++) {
             const RankedPlayer &p = ranked[i];
@@ -168,7 +172,7 @@ std::string format_top(const std::vector<RankedPlayer> &ranked, int count, int f
     return out;
 }
 
-std::string players_head(int format) {
+std::string players_head(int format, const ListingFacts &facts) {
     switch (format) {
     case FORMAT_ANSI:
         // clang-format off
@@ -177,9 +181,9 @@ std::string players_head(int format) {
                ansi_rule();
         // clang-format on
     case FORMAT_JSON:
-        return "{\"players\": [";
+        return "{" + listing_facts_json(facts) + "\"players\": [";
     case FORMAT_HTML:
-        return html_head("Players") +
+        return html_head("Players", facts) +
                "<tr><th>Player</th><th>Last played</th><th>Last traded</th><th>Cash</th>"
                "<th>Net worth</th></tr>\n";
     default:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/records.h"
+#include "marketctl/listing_facts.h"
 
 // One place of the ranking as it is listed.
 struct RankedPlayer {
@@ -23,10 +24,13 @@ struct RankedPlayer {
 int rank_players(int count, std::vector<RankedPlayer> *ranked);
 
 // The list of every player, in pieces so that it is written as the records are read: the
-// head, one line for record `index` (from 0), and the tail after `count` records.
-std::string players_head(int format);
+// head, one line for record `index` (from 0), and the tail after `count` records. JSON and
+// HTML heads carry the facts (listing_facts.h); text and ANSI leave them out.
+std::string players_head(int format, const ListingFacts &facts);
 std::string players_line(const Player &record, int64_t index, int format);
 std::string players_tail(int64_t count, int format);
 
-// The ranked records (from rank_players); `count` names the list ("TOP 10").
-std::string format_top(const std::vector<RankedPlayer> &ranked, int count, int format);
+// The ranked records (from rank_players); `count` names the list ("TOP 10"). JSON and HTML
+// carry the facts, as the players' list does.
+std::string format_top(const std::vector<RankedPlayer> &ranked, int count, int format,
+                       const ListingFacts &facts);

@@ -172,7 +172,7 @@ TEST(Players, EveryRecordInFileOrderAsValidJson) {
         rows.push_back("{\"name\": " + text_json(field_text(p.name, NAME_SIZE)) +
                        ", \"last_played\": \"" + ctltest::today() + "\"");
     expect_rows_in_order(out, rows, "{\"name\"");
-    EXPECT_EQ(0u, out.rfind("{\"players\": [\n", 0)) << out;
+    EXPECT_TRUE(has(out, "\", \"players\": [\n")) << out;
     EXPECT_EQ("\n]}\n", out.substr(out.size() - 4));
 }
 
@@ -188,7 +188,7 @@ TEST(Players, ALargeFileIsListedAndRankedAcrossItsBlocks) {
     for (const Player &p : players)
         rows.push_back("{\"name\": \"" + std::string(p.name) + "\", ");
     expect_rows_in_order(out, rows, "{\"name\"");
-    EXPECT_EQ(0u, out.rfind("{\"players\": [\n  {", 0)) << out;
+    EXPECT_TRUE(has(out, "\", \"players\": [\n  {")) << out;
     EXPECT_EQ("}\n]}\n", out.substr(out.size() - 5));
     size_t separators = 0;   // one between each two records, none after the last
     for (size_t p = out.find(",\n  {"); p != std::string::npos; p = out.find(",\n  {", p + 1))

@@ -28,6 +28,8 @@ const char USAGE[] =
     "                        a new season (both when neither is given), refused while a\n"
     "                        session runs\n"
     "  backup DIR            a consistent copy of the data files into DIR\n"
+    "  scoreboard DIR [--initials]\n"
+    "                        the top ten and the market as a web page and JSON into DIR\n"
     "  league keygen NAME    a league key pair: NAME.key (secret) and NAME.pub\n"
     "  league init NAME --key SECRET-KEY [--season N]\n"
     "                        a coordinator's folder for a new league\n"
@@ -131,6 +133,18 @@ const CommandHelp HELP[] = {
      "  league check      'league check: ok', or one line for each failing link; exit 1\n"
      "Paths given on the command line are taken from the working directory the command is\n"
      "started in; paths in roster.cfg are relative to the coordinator's folder.\n"},
+    {"scoreboard",
+     "Usage: marketctl scoreboard DIR [--initials]\n"
+     "Publishes the day's scoreboard into DIR, a folder the board's web server serves (made\n"
+     "when missing): index.html with the top ten, every company's prices and a ten-day chart\n"
+     "of each common price, and the game's date; scores.json (as 'top --format json') and\n"
+     "market.json, laid out as dist/scores.schema.json and dist/market.schema.json say. The\n"
+     "names are the players' names as the game stores them, or with --initials the first\n"
+     "word and the initial of the last (\"ANN C.\"): real names should not go on the open\n"
+     "web. header.html and footer.html in DIR take the place of the page's own heading and\n"
+     "footer, and style.css in DIR that of its style; they are read, never written. Each file\n"
+     "is written under a temporary name starting with '.', flushed to disk and then renamed,\n"
+     "so the web server never serves a part. Exit status 0 when all three were written.\n"},
 };
 // clang-format on
 
@@ -270,6 +284,8 @@ int marketctl_main(int argc, char **argv) {
             options.players = true;
         } else if (name == "reset" && arg == "--market") {
             options.market = true;
+        } else if (name == "scoreboard" && arg == "--initials") {
+            options.initials = true;
         } else if ((name == "repair" || name == "reset") &&
                    option_value(argc, argv, &i, "--backup-dir", &value) != 0) {
             if (value.empty())
@@ -286,7 +302,7 @@ int marketctl_main(int argc, char **argv) {
                 return usage_error("top takes a number of players from 1 to 1000000, not '" +
                                    arg + "'");
             have_count = true;
-        } else if (name == "backup" && options.target.empty()) {
+        } else if ((name == "backup" || name == "scoreboard") && options.target.empty()) {
             options.target = arg;
         } else if (name == "league" && options.league_command.empty()) {
             if (!league_command_known(arg))
@@ -326,6 +342,8 @@ int marketctl_main(int argc, char **argv) {
     }
     if (name == "backup" && options.target.empty())
         return usage_error("backup needs a directory");
+    if (name == "scoreboard" && options.target.empty())
+        return usage_error("scoreboard needs a directory");
     if (name == "league" && options.league_command.empty())
         return usage_error("league needs a command: keygen, init, add, publish, status or check");
     if (name == "league" && options.league_command == "keygen" && options.key_name.empty())
@@ -358,8 +376,9 @@ int marketctl_main(int argc, char **argv) {
         const char *name;
         Command run;
     } commands[] = {
-        {"check", ctl_check}, {"repair", ctl_repair}, {"players", ctl_players}, {"top", ctl_top},
-        {"reset", ctl_reset}, {"backup", ctl_backup}, {"league", ctl_league},
+        {"check", ctl_check},   {"repair", ctl_repair},         {"players", ctl_players},
+        {"top", ctl_top},       {"reset", ctl_reset},           {"backup", ctl_backup},
+        {"league", ctl_league}, {"scoreboard", ctl_scoreboard},
     };
     for (const auto &c : commands)
         if (name == c.name)

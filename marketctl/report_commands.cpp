@@ -24,6 +24,17 @@ bool put(const std::string &text) {
     return fwrite(text.data(), 1, text.size(), stdout) == text.size();
 }
 
+// The facts a JSON or HTML listing carries, read with the lock held; text and ANSI listings
+// show none, and read nothing more than before.
+ListingFacts facts_for(int format) {
+    static MarketData market;
+    ListingFacts facts;
+    facts.made = 0;
+    if (format == FORMAT_JSON || format == FORMAT_HTML)
+        listing_facts_read(&facts, &market);
+    return facts;
+}
+
 }   // namespace
 
 // The lines go out as the records are read (and the list stops at the first that cannot be
@@ -45,7 +56,8 @@ int ctl_players(const CtlOptions &options) {
         unreadable_message();
         return 1;
     }
-    bool written = put(players_head(options.format));   // no market.plr: an empty list
+    ListingFacts facts = facts_for(options.format);
+    bool written = put(players_head(options.format, facts));   // no market.plr: an empty list
     const unsigned char *bytes = nullptr;
     int count = 0;
     int64_t first = 0;
@@ -84,12 +96,13 @@ int ctl_top(const CtlOptions &options) {
     }
     std::vector<RankedPlayer> ranked;
     int state = rank_players(options.count, &ranked);
+    ListingFacts facts = facts_for(options.format);
     ctl_lock_release(&lock);
     if (state == DATA_FILE_UNREADABLE) {
         unreadable_message();
         return 1;
     }
-    std::string text = format_top(ranked, options.count, options.format);
+    std::string text = format_top(ranked, options.count, options.format, facts);
     if (!put(text) || fflush(stdout) != 0)
         return output_failed();
     return 0;
