@@ -29,7 +29,7 @@ struct CtlOptions {
     int league_season = 1;                  // league init --season N
     std::string league_date;                // league publish --date "Mmm dd yyyy"; "" today
     bool new_season = false;                // league publish --new-season
-    bool initials = false;         // scoreboard --initials
+    bool initials = false;                  // scoreboard --initials
 };
 
 int ctl_check(const CtlOptions &options);
