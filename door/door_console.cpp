@@ -102,6 +102,7 @@ void door_console_raw() {
 namespace {
 
 volatile sig_atomic_t hangup_flag;
+volatile sig_atomic_t window_flag;
 int signal_pipe[2] = {-1, -1};
 int signals_installed;
 
@@ -115,9 +116,27 @@ void door_on_hangup(int) {
     errno = saved;
 }
 
+// The terminal was resized: noted, and a waiting poll() woken to look at it.
+void door_on_window(int) {
+    int saved = errno;
+    window_flag = 1;
+    if (signal_pipe[1] >= 0) {
+        ssize_t n = write(signal_pipe[1], "w", 1);
+        (void)n;
+    }
+    errno = saved;
+}
+
 }   // namespace
 
 int door_hangup_signalled() { return hangup_flag != 0; }
+
+int door_window_signalled() {
+    if (!window_flag)
+        return 0;
+    window_flag = 0;
+    return 1;
+}
 int door_signal_fd() { return signal_pipe[0]; }
 
 void door_signal_drain() {
@@ -144,6 +163,10 @@ void door_signals_install(int ignore_interrupt) {
     action.sa_flags = 0;   // no SA_RESTART: a blocked read or write returns at once
     sigaction(SIGHUP, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A resize interrupts nothing that would not just go on.
+    action.sa_handler = door_on_window;
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, nullptr);
 }
 
 // --- locale
