@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "common/test_temp_dir.h"
+#include "door/drop_dir_test_support.h"
 #include "door/charset.h"
 
 namespace {
@@ -116,31 +116,8 @@ TEST(BoardDrop, ParsesSoundFilesAndRefusesDamagedOrHostileOnesWhole) {
     }
 }
 
-class BoardDropFiles : public ::testing::Test {
+class BoardDropFiles : public DropDirFixture {
 protected:
-    std::string dir;
-
-    void SetUp() override {
-        dir = make_test_dir("board_drop_test.");
-        ASSERT_FALSE(dir.empty());
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(0, system(command.c_str()));
-    }
-    std::string write(const std::string &name, const std::string &text, int age = 0) {
-        std::string path = dir + "/" + name;
-        FILE *f = fopen(path.c_str(), "wb");
-        EXPECT_NE(nullptr, f);
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-        struct timeval times[2];
-        gettimeofday(&times[0], nullptr);
-        times[0].tv_sec -= age;
-        times[1] = times[0];
-        utimes(path.c_str(), times);
-        return path;
-    }
     BoardDropInfo beside(const std::string &drop, std::string *size_from,
                          std::string *charset_from) {
         BoardDropInfo info;
