@@ -14,6 +14,8 @@ constexpr size_t REASON_SIZE = 64;
 namespace {
 
 int charset_setting = CHARSET_UNSET;   // from door_set_charset
+int board_charset = CHARSET_UNSET;     // from door_charset_from_board
+char board_file[16] = "";
 int charset_in_use = DOOR_CHARSET_CP437;
 char charset_reason[REASON_SIZE] = "cp437: default";
 
@@ -25,16 +27,35 @@ void door_set_charset(int charset) {
                           : DOOR_CHARSET_CP437;
 }
 
+void door_charset_from_board(int charset, const char *file_name) {
+    board_charset = (charset == DOOR_CHARSET_UTF8 || charset == DOOR_CHARSET_CP437) ? charset
+                                                                                    : CHARSET_UNSET;
+    snprintf(board_file, sizeof board_file, "%s", file_name);
+}
+
 int door_charset_in_use() { return charset_in_use; }
 const char *door_charset_reason() { return charset_reason; }
 
 namespace {
 
-// The setting, else VTX_CHARSET; *from says which ("setting", "VTX_CHARSET", "default").
+const char *charset_word(int charset) {
+    return charset == DOOR_CHARSET_UTF8 ? "utf8" : charset == DOOR_CHARSET_AUTO ? "auto" : "cp437";
+}
+
+// The setting, else the board's file, else VTX_CHARSET; *from says which ("setting", the
+// file's name, "VTX_CHARSET", "default").
 int charset_wanted(const char **from) {
     if (charset_setting != CHARSET_UNSET) {
+        if (board_charset != CHARSET_UNSET)
+            door_log("charset %s from %s not used: the setting (--charset) says %s",
+                     charset_word(board_charset), board_file, charset_word(charset_setting));
         *from = "setting";
         return charset_setting;
+    }
+    if (board_charset != CHARSET_UNSET) {
+        door_log("charset %s from %s", charset_word(board_charset), board_file);
+        *from = board_file;
+        return board_charset;
     }
     static const struct { const char *name; int charset; } NAMES[] = {
         {"cp437", DOOR_CHARSET_CP437},

@@ -19,10 +19,15 @@ enum DoorCharset {
 };
 
 // The setting for the next door start; call before od_init. Anything else than the three
-// values counts as DOOR_CHARSET_CP437. Without a call, the environment variable
-// VTX_CHARSET (cp437, utf8 or auto; read at the door start) decides, else cp437; any other
+// values counts as DOOR_CHARSET_CP437. Without a call, the character set of the board's
+// newer drop file (BBSDEV.DRP, DOORDROP.INI), else the environment variable VTX_CHARSET (cp437, utf8 or auto; read at the door start) decides, else cp437; any other
 // non-empty value is refused with a line in the door log, and cp437 is used.
 void door_set_charset(int charset);
+
+// Inside the door library, called by od_init for every start: the character set the
+// board's newer drop file (file_name) gives, -1 none. It counts as the setting would, below
+// a setting made with door_set_charset and above VTX_CHARSET.
+void door_charset_from_board(int charset, const char *file_name);
 
 // After the door start: DOOR_CHARSET_CP437 or DOOR_CHARSET_UTF8, what the session uses.
 int door_charset_in_use();

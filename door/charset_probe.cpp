@@ -9,8 +9,10 @@ namespace {
 
 const char PROBE_START[] = "\r";
 const char PROBE_REQUESTS[] = "\x1b[6n\xEF\xBB\xBF\x1b[6n";
-// IAC WILL ECHO, IAC WILL SGA, IAC DO SGA: character mode, as a telnet server asks for it.
-const char CHARACTER_MODE[] = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
+// IAC WILL ECHO, IAC WILL SGA, IAC DO SGA: character mode, as a telnet server asks for it;
+// then IAC DO NAWS: a client that agrees sends its window size (door/key_filter.h), before
+// the answers to the cursor requests, which it reads after this.
+const char CHARACTER_MODE[] = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFD\x1F";
 constexpr int PROBE_GLYPHS = 3;           // columns EF BB BF take at most, drawn as bytes
 constexpr int PROBE_ERASE_MAX = 79;       // blanks, so the erasure never wraps
 constexpr int PROBE_REPORTS = 2;

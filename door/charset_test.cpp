@@ -16,7 +16,7 @@ namespace {
 using namespace std::string_literals;
 
 // The in-memory session is a telnet socket's: the probe asks for character mode first.
-const std::string CHARACTER_MODE = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";
+const std::string CHARACTER_MODE = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFD\x1F";
 const std::string PROBE = "\r" + CHARACTER_MODE + "\x1b[6n\xEF\xBB\xBF\x1b[6n";
 const std::string PROBE_ERASE = "\r   \r";
 

@@ -102,14 +102,20 @@ void door_console_raw() {
 namespace {
 
 volatile sig_atomic_t hangup_flag;
+volatile sig_atomic_t window_flag;
 int signal_pipe[2] = {-1, -1};
 int signals_installed;
 
-void door_on_hangup(int) {
+// SIGHUP and SIGTERM: the hang-up; SIGWINCH: the terminal was resized. Either is noted, and
+// a waiting poll() woken to look at it.
+void door_on_signal(int signal_number) {
     int saved = errno;
-    hangup_flag = 1;
+    if (signal_number == SIGWINCH)
+        window_flag = 1;
+    else
+        hangup_flag = 1;
     if (signal_pipe[1] >= 0) {
-        ssize_t n = write(signal_pipe[1], "h", 1);
+        ssize_t n = write(signal_pipe[1], "s", 1);
         (void)n;
     }
     errno = saved;
@@ -118,6 +124,14 @@ void door_on_hangup(int) {
 }   // namespace
 
 int door_hangup_signalled() { return hangup_flag != 0; }
+
+int door_window_signalled() {
+    if (!window_flag)
+        return 0;
+    window_flag = 0;
+    return 1;
+}
+
 int door_signal_fd() { return signal_pipe[0]; }
 
 void door_signal_drain() {
@@ -139,11 +153,14 @@ void door_signals_install(int ignore_interrupt) {
     }
     struct sigaction action;
     memset(&action, 0, sizeof action);
-    action.sa_handler = door_on_hangup;
+    action.sa_handler = door_on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;   // no SA_RESTART: a blocked read or write returns at once
     sigaction(SIGHUP, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A resize interrupts nothing that would not just go on.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, nullptr);
 }
 
 // --- locale

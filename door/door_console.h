@@ -12,7 +12,8 @@ void door_console_restore();
 
 // SIGPIPE ignored (a write to a gone caller fails instead, and that is a hang-up); SIGXFSZ
 // ignored (a write past the file-size limit fails with EFBIG instead of killing a save);
-// SIGHUP and SIGTERM only note the hang-up and wake a waiting poll(); SIGINT ignored when
+// SIGHUP and SIGTERM only note the hang-up and wake a waiting poll(); SIGWINCH notes a
+// resize (door_window_signalled) and wakes it too; SIGINT ignored when
 // ignore_interrupt is set (the sysop's Ctrl-C at the console). Installs once.
 void door_signals_install(int ignore_interrupt);
 

@@ -10,6 +10,7 @@
 
 #include "door/charset_probe.h"
 #include "door/opendoor.h"
+#include "door/window_size.h"
 #include "doorlog/cp437_utf8.h"
 
 DoorSession door;
@@ -250,6 +251,7 @@ size_t door_pump(int64_t timeout_ms, int hang_up_when_empty) {
             door.carrier_lost = 1;
             return 0;
         }
+        door_window_note();
     }
     if (input < 0 || fds[input].revents == 0)
         return 0;
@@ -263,9 +265,10 @@ size_t door_pump(int64_t timeout_ms, int hang_up_when_empty) {
     size_t added = 0;
     unsigned char bytes[DOOR_QUEUE_SIZE];
     ssize_t n = read(door.in_fd, bytes, sizeof bytes);
-    if (n > 0)
+    if (n > 0) {
         added = door_receive(bytes, (size_t)n);
-    else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+        door_window_note();
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
         door.carrier_lost = 1;   // end of input, or the connection broke
     else if (door_hangup_signalled())
         door.carrier_lost = 1;

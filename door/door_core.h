@@ -101,6 +101,8 @@ int door_wait_key(int64_t timeout_ms);
 
 // Called by the hang-up signal handler path: 1 once SIGHUP or SIGTERM came.
 int door_hangup_signalled();
+// 1 once per SIGWINCH (the terminal was resized) since the last call.
+int door_window_signalled();
 // The descriptor poll() watches to wake up on those signals; -1 when not installed.
 int door_signal_fd();
 void door_signal_drain();

@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "door/board_drop.h"
 #include "door/charset.h"
 #include "door/door_connection.h"
 #include "door/door_console.h"
 #include "door/door_core.h"
 #include "door/drop_file.h"
 #include "door/opendoor.h"
+#include "door/window_size.h"
 #include "doorlog/door_log.h"
 
 namespace {
@@ -71,6 +73,12 @@ int door_read_drop_file(DropFileInfo *info) {
              info->user_name, info->alias, (unsigned)info->access_level, (int)info->time_left,
              info->comm_type, (long)info->handle);
     door_set_text(od_control.bbs_name, sizeof od_control.bbs_name, info->bbs_name);
+    // The board's newer files beside it: the terminal size and the character set.
+    BoardDropInfo board;
+    const char *size_from = "", *charset_from = "";
+    board_drops_beside(found, &board, &size_from, &charset_from);
+    door_window_from_file(board.columns, board.rows, size_from);
+    door_charset_from_board(board.charset, charset_from);
     od_control.access_level = info->access_level;
     od_control.time_left = info->time_left;
     if (od_control.node <= 0 && info->node > 0)
@@ -137,6 +145,10 @@ void door_exit_at_exit() {
 
 void od_init() {
     int remote = od_control.mode == 2 || od_control.remote != 0;
+    if (door.transport == DOOR_TEST || door.transport == DOOR_NO_SESSION) {
+        door_window_from_file(0, 0, "");   // until a drop file says otherwise
+        door_charset_from_board(-1, "");
+    }
 
     if (door.transport == DOOR_TEST) {
         // An in-memory session stays in memory; the caller's details come as in a real
@@ -151,8 +163,10 @@ void od_init() {
         }
         door.start_ms = door_now_ms();
         door.last_key_ms = door.start_ms;
-        if (remote)
+        if (remote) {
             door_charset_start_remote();
+            door_window_log(0);
+        }
         return;
     }
     if (door.transport != DOOR_NO_SESSION)
@@ -185,6 +199,9 @@ void od_init() {
             door_open(DOOR_STDIO, STDIN_FILENO, STDOUT_FILENO, 0);
         }
         door_charset_start_remote();
+        if (chosen.kind == DOOR_CONNECT_SOCKET)
+            door_pump(0, 0);   // takes in a window size the caller's client has sent by now
+        door_window_log(0);
     } else {
         od_control.remote = 0;
         door_local_caller();

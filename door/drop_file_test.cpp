@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,36 +9,12 @@
 #include <string>
 
 #include "common/test_temp_dir.h"
+#include "door/drop_dir_test_support.h"
 
 namespace {
 
-class DropFile : public ::testing::Test {
+class DropFile : public DropDirFixture {
 protected:
-    std::string dir;
-
-    void SetUp() override {
-        std::string pattern = make_test_dir("drop_file_test.");
-        ASSERT_FALSE(pattern.empty());
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(0, system(command.c_str()));
-    }
-    // Writes a file in the directory, its modification time age seconds in the past.
-    std::string write(const std::string &name, const std::string &text, int age = 0) {
-        std::string path = dir + "/" + name;
-        FILE *f = fopen(path.c_str(), "wb");
-        EXPECT_NE(nullptr, f);
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-        struct timeval times[2];
-        gettimeofday(&times[0], nullptr);
-        times[0].tv_sec -= age;
-        times[1] = times[0];
-        utimes(path.c_str(), times);
-        return path;
-    }
     std::string find(int node, int *format) {
         char found[512];
         *format = drop_file_find(dir.c_str(), node, found, sizeof found);

@@ -155,6 +155,25 @@ void od_page();
 // door a few seconds after a hang-up, before the session's save.
 void od_sleep(int32_t milliseconds);
 
+enum DoorWindowSource {          // where od_window_size found the caller's terminal size
+    DOOR_WINDOW_UNKNOWN = 0,     // nowhere: the local console, or nothing tells it
+    DOOR_WINDOW_NAWS = 1,        // the telnet window size the caller sent last
+    DOOR_WINDOW_PTY = 2,         // the window size of the terminal on standard output
+    DOOR_WINDOW_DROP_FILE = 3,   // BBSDEV.DRP or DOORDROP.INI beside the drop file
+};
+
+// The caller's terminal size as the session knows it now, into *columns and *rows (0 when
+// not known); returns its DoorWindowSource. What the line says (the latest telnet NAWS, the
+// terminal's window size, which follows a resize) comes before the board's drop files,
+// which tell only the size at the start. Nothing is read from the connection here. The
+// door log gets "terminal size 132x50 (telnet NAWS)" at the start and again when it
+// changes during the session. No source, and the local console: DOOR_WINDOW_UNKNOWN.
+int od_window_size(int *columns, int *rows);
+
+// Words for the source, for logs: "telnet NAWS", "the terminal's window size",
+// "BBSDEV.DRP", "DOORDROP.INI", "not known".
+const char *od_window_source(int source);
+
 // Sends the collected output and restores the terminal; the session is over. Runs at exit
 // by itself (registered by od_init); calling it again does nothing.
 void od_exit_session();

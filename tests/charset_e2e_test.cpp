@@ -22,7 +22,8 @@ constexpr int PROBE_NO_CARRIER = 11;
 
 const std::string PROBE = "\r\x1b[6n\xEF\xBB\xBF\x1b[6n";
 const std::string PROBE_ERASE = "\r   \r";
-const std::string CHARACTER_MODE = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03";   // WILL ECHO, WILL SGA, DO SGA
+const std::string CHARACTER_MODE =
+    "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFD\x1F";      // WILL ECHO, WILL SGA, DO SGA, DO NAWS
 const std::string BOX_CP437 = "\xC9\xCD\xCD\xCD";            // the probe's box, as CP437 bytes
 const std::string BOX_UTF8 = "\u2554\u2550\u2550\u2550";     // and as UTF-8
 
@@ -99,7 +100,8 @@ TEST_P(CharsetProbe, TheTerminalsOwnAnswerChoosesAndTheScreenReadsRight) {
     // telnet: the kit's answers (DO ECHO, DO SGA, and WONT SGA refusing) get no reply.
     std::vector<std::string> asked_for;
     if (asked && c.transport == Transport::TELNET)
-        asked_for = {CHARACTER_MODE.substr(1, 2), CHARACTER_MODE.substr(4, 2), CHARACTER_MODE.substr(7, 2)};
+        asked_for = {CHARACTER_MODE.substr(1, 2), CHARACTER_MODE.substr(4, 2),
+                     CHARACTER_MODE.substr(7, 2), CHARACTER_MODE.substr(10, 2)};
     EXPECT_EQ(asked_for, s.telnet().commands());
     ASSERT_EQ(0, s.send("q"));
     EXPECT_EQ(0, s.wait_for_exit(3000)) << diagnosis(s);

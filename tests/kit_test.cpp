@@ -130,6 +130,18 @@ TEST(Telnet, DecoderSplitsDataAndCommandsAcrossPieces) {
     EXPECT_EQ(6u, replies.size());
 }
 
+TEST(Telnet, AClientThatTellsItsSizeAnswersDoNawsWithIt) {
+    kit::TelnetDecoder d;
+    std::string replies;
+    d.feed("\xff\xfd\x1f", &replies);
+    EXPECT_EQ("\xff\xfc\x1f", replies);   // no window given: refused
+    kit::TelnetDecoder sized;
+    sized.set_window(255, 50);
+    replies.clear();
+    sized.feed("\xff\xfd\x1f", &replies);
+    EXPECT_EQ(std::string("\xff\xfb\x1f\xff\xfa\x1f\x00\xff\xff\x00\x32\xff\xf0", 13), replies);
+}
+
 TEST(Telnet, UndoubledIacIsCountedAsStray) {
     kit::TelnetDecoder d(false);
     std::string replies;

@@ -29,6 +29,7 @@
 #include "market/session/options.h"
 #include "market/session/player_lookup.h"
 #include "market/session/session_end.h"
+#include "market/session/small_terminal.h"
 #include "market/session/startup.h"
 #include "market/session/startup_screens.h"
 #include "market/session/time_controls.h"
@@ -256,6 +257,7 @@ unsigned startup_seed(long now, long pid) {
 void mkinit(int argc, char **argv) {
     std::srand(startup_seed((long)time(nullptr), (long)getpid()));
     door_start_session(argc, argv);
+    ask_small_terminal();   // before anything is claimed, stepped or saved
     session_presence_hold();
 
     show_sign_on();

@@ -10,3 +10,9 @@ int is_remote() {
 int caller_hung_up() {
     return !od_carrier();
 }
+
+int caller_screen_size(int *columns, int *rows, const char **source) {
+    int from = od_window_size(columns, rows);
+    *source = od_window_source(from);
+    return from != DOOR_WINDOW_UNKNOWN;
+}

@@ -67,8 +67,11 @@ long elapsed_ms(Clock::time_point from) {
 }   // namespace
 
 BbsSession::BbsSession(SessionOptions options)
-    : options_(std::move(options)), screen_(options_.screen), telnet_(options_.answer_telnet) {
+    : options_(std::move(options)), screen_(options_.screen, options_.columns, options_.rows),
+      telnet_(options_.answer_telnet) {
     if (options_.program.empty()) options_.program = probe_program();
+    if (options_.naws)
+        telnet_.set_window(options_.columns, options_.rows);
     // A write to a program that has gone must come back as EPIPE here, not end the tests.
     ::signal(SIGPIPE, SIG_IGN);
 }
@@ -187,9 +190,18 @@ int socket_pair(int *client, int *server) {
     return rc;
 }
 
-// The master of a new pseudo-terminal sized 80x24 (closes on exec), the slave's name in
-// *slave; -1 when there is none.
-int pty_master(std::string *slave) {
+// Sets the window size of the pty; 0 or -1.
+int pty_window(int master, int columns, int rows) {
+    winsize ws;
+    std::memset(&ws, 0, sizeof ws);
+    ws.ws_row = (unsigned short)rows;
+    ws.ws_col = (unsigned short)columns;
+    return ioctl(master, TIOCSWINSZ, &ws);
+}
+
+// The master of a new pseudo-terminal sized columns x rows (closes on exec), the slave's
+// name in *slave; -1 when there is none.
+int pty_master(std::string *slave, int columns = Screen::COLUMNS, int rows = Screen::ROWS) {
     int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char name[128];
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
@@ -198,11 +210,7 @@ int pty_master(std::string *slave) {
         return -1;
     }
     *slave = name;
-    winsize ws;
-    std::memset(&ws, 0, sizeof ws);
-    ws.ws_row = Screen::ROWS;
-    ws.ws_col = Screen::COLUMNS;
-    ioctl(master, TIOCSWINSZ, &ws);
+    pty_window(master, columns, rows);
     return master;
 }
 
@@ -268,7 +276,8 @@ int BbsSession::start() {
         stdout_fd_ = out[0];
         child_out = out[1];
     } else if (options_.transport == Transport::PTY) {
-        if ((caller_fd_ = pty_master(&pty_name)) < 0) return -2;
+        if ((caller_fd_ = pty_master(&pty_name, options_.columns, options_.rows)) < 0)
+            return -2;
         screen_fd_ = caller_fd_;
     } else {
         // PIPES: one pipe each way; SOCKETS: one socket pair each way.
@@ -307,6 +316,9 @@ int BbsSession::start() {
     } else if (write_drop_file(node_dir_, drop, options_.caller) != 0) {
         return -1;
     }
+    for (const auto &file : options_.node_files)
+        if (write_file(node_dir_ + "/" + file.first, file.second) != 0)
+            return -1;
 
     // --- the command line and environment, made before fork
     std::string program = options_.program;
@@ -426,6 +438,17 @@ int BbsSession::send(const std::string &text) {
 
 int BbsSession::send_raw(const std::string &bytes) {
     return write_all(caller_fd_, bytes);
+}
+
+int BbsSession::resize(int columns, int rows) {
+    screen_.resize(columns, rows);
+    if (options_.transport == Transport::PTY)
+        return pty_window(caller_fd_, columns, rows);
+    if (kit_telnet() && options_.naws) {
+        telnet_.set_window(columns, rows);
+        return send_raw(telnet_window_size(columns, rows));
+    }
+    return options_.transport == Transport::TELNET ? -1 : 0;
 }
 
 int BbsSession::send_enter() {

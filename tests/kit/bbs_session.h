@@ -22,7 +22,7 @@
 //           HANDLE argument; stdin is /dev/null, stdout and stderr are captured apart. The
 //           kit speaks telnet: answers negotiation (unless answer_telnet is false), doubles
 //           0xFF in what it sends, un-doubles it in what it receives, records commands.
-//   PTY     stdin and stdout on a pseudo-terminal of 80x24, left in the cooked state a
+//   PTY     stdin and stdout on a pseudo-terminal of 80x24 (or columns x rows), left in the cooked state a
 //           board leaves it in (pty_raw makes it raw); stderr is captured apart. The pty is
 //           the program's controlling terminal, so closing it (hang_up) sends it SIGHUP.
 //   PIPES   stdin and stdout on pipes; stderr captured apart.
@@ -51,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/kit/drop_file.h"
@@ -101,6 +102,8 @@ struct SessionOptions {
     bool door32_from_transport = true;    // DOOR32.SYS lines 1-2: 2 + socket (SOCKETS: 2 + 0),
                                           // or 0 + -1
     std::string drop_text;                // non-empty: written as the drop file's whole text
+    std::vector<std::pair<std::string, std::string>> node_files;   // name, text: written
+        // beside the drop file (BBSDEV.DRP, say)
     std::vector<std::string> env;         // "NAME=value", added or replacing
     std::string faketime;                 // e.g. "@2026-12-01 23:59:00": run under libfaketime
                                           // (the game: its dynamically linked build)
@@ -121,6 +124,10 @@ struct SessionOptions {
     bool pty_raw = false;                 // PTY: start the terminal raw instead of cooked
     bool stderr_on_terminal = false;      // PTY, PIPES: stderr is the program's stdout too, as
                                           // a board's forkpty leaves all three on the pty
+    int columns = 80;                     // the caller's terminal: the Screen's size and the
+    int rows = 24;                        // PTY's window size
+    bool naws = false;                    // TELNET: the kit's telnet answers DO NAWS with WILL
+                                          // NAWS and the window size (else WONT)
 };
 
 class BbsSession {
@@ -146,6 +153,11 @@ public:
     int send_line(const std::string &text);   // text, then Enter
     int send_key(Key key);
     int send_raw(const std::string &bytes);   // exactly these bytes, e.g. telnet_command(...)
+
+    // The caller resizes the terminal: the Screen takes the new size, a PTY's window too
+    // (the kernel sends the program SIGWINCH), and over TELNET with naws the size goes to
+    // the program as NAWS. 0, or -1 when the size could not be passed on.
+    int resize(int columns, int rows);
 
     // The caller hangs up: closes the connection (TELNET), the pty master (PTY) or both
     // pipes or socket pairs (PIPES, SOCKETS). Output after that is lost, as it is for a board.

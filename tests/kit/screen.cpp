@@ -33,8 +33,9 @@ const VTermScreenCallbacks SCREEN_CALLBACKS = {
 
 }   // namespace
 
-Screen::Screen(Encoding encoding) : encoding_(encoding) {
-    vt_ = vterm_new(ROWS, COLUMNS);
+Screen::Screen(Encoding encoding, int columns, int rows)
+    : encoding_(encoding), columns_(columns), rows_(rows) {
+    vt_ = vterm_new(rows_, columns_);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_set_callbacks(screen_, &SCREEN_CALLBACKS, &counts_);
@@ -43,6 +44,12 @@ Screen::Screen(Encoding encoding) : encoding_(encoding) {
 
 Screen::~Screen() {
     vterm_free(vt_);
+}
+
+void Screen::resize(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+    vterm_set_size(vt_, rows_, columns_);
 }
 
 void Screen::reset() {
@@ -80,8 +87,9 @@ std::string cell_text(const VTermScreenCell &c) {
 
 std::vector<std::string> Screen::glyphs_of_row(int r) const {
     std::vector<std::string> glyphs;
-    if (r < 0 || r >= ROWS) return glyphs;
-    for (int col = 0; col < COLUMNS; col++) {
+    if (r < 0 || r >= rows_)
+        return glyphs;
+    for (int col = 0; col < columns_; col++) {
         VTermScreenCell c;
         VTermPos pos = {r, col};
         if (!vterm_screen_get_cell(screen_, pos, &c)) {
@@ -112,7 +120,8 @@ std::string Screen::text_at(int column, int r, int width) const {
 
 std::string Screen::dump() const {
     std::string out;
-    for (int r = 0; r < ROWS; r++) out += row(r) + "\n";
+    for (int r = 0; r < rows_; r++)
+        out += row(r) + "\n";
     return out;
 }
 
@@ -121,7 +130,7 @@ bool Screen::contains(const std::string &text) const {
 }
 
 int Screen::find_row(const std::string &text) const {
-    for (int r = 0; r < ROWS; r++)
+    for (int r = 0; r < rows_; r++)
         if (row(r, true).find(text) != std::string::npos) return r;
     return -1;
 }
@@ -155,7 +164,8 @@ Cell Screen::cell(int column, int r) const {
     Cell out;
     VTermScreenCell c;
     VTermPos pos = {r, column};
-    if (r < 0 || r >= ROWS || column < 0 || column >= COLUMNS || !vterm_screen_get_cell(screen_, pos, &c))
+    if (r < 0 || r >= rows_ || column < 0 || column >= columns_ ||
+        !vterm_screen_get_cell(screen_, pos, &c))
         return out;
     out.glyph = cell_text(c);
     out.bold = c.attrs.bold;

@@ -1,5 +1,5 @@
-// An 80x24 terminal for tests: feed it the bytes a program sent, then read the screen as the
-// caller sees it.
+// An 80x24 terminal for tests (or one of another size, which may change): feed it the bytes
+// a program sent, then read the screen as the caller sees it.
 //
 //   kit::Screen screen;                      // a BBS caller's terminal: CP437 glyphs
 //   screen.feed(door_test_output());
@@ -38,7 +38,7 @@ public:
     static constexpr int COLUMNS = 80;
     static constexpr int ROWS = 24;
 
-    explicit Screen(Encoding encoding = Encoding::CP437);
+    explicit Screen(Encoding encoding = Encoding::CP437, int columns = COLUMNS, int rows = ROWS);
     ~Screen();
     Screen(const Screen &) = delete;
     Screen &operator=(const Screen &) = delete;
@@ -47,12 +47,16 @@ public:
     void feed(const char *bytes, size_t length);
     void reset();                             // blank screen, cursor home, attributes normal
     Encoding encoding() const { return encoding_; }
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    // The window changes size, as a caller resizing the terminal: what is on it stays.
+    void resize(int columns, int rows);
     // What the terminal answered since the last call (a cursor-position report for
     // ESC [ 6 n, say), for the caller's end to send back to the program.
     std::string take_replies();
 
     // Row r (0-23) as UTF-8; trailing blanks removed unless keep_trailing is true (then
-    // the row is always 80 cells wide).
+    // the row is always columns() cells wide).
     std::string row(int r, bool keep_trailing = false) const;
     // Cells [column, column + width) of row r, blanks kept.
     std::string text_at(int column, int r, int width) const;
@@ -80,6 +84,8 @@ private:
     std::vector<std::string> glyphs_of_row(int r) const;
 
     Encoding encoding_;
+    int columns_;
+    int rows_;
     VTerm *vt_ = nullptr;
     VTermScreen *screen_ = nullptr;
     Counts counts_;

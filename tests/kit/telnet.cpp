@@ -14,6 +14,11 @@ std::string telnet_escape(const std::string &data) {
     return out;
 }
 
+std::string telnet_window_size(int columns, int rows) {
+    std::string numbers = {(char)(columns >> 8), (char)columns, (char)(rows >> 8), (char)rows};
+    return std::string("\xff\xfa") + (char)TELOPT_NAWS + telnet_escape(numbers) + "\xff\xf0";
+}
+
 void TelnetDecoder::answer(unsigned char verb, unsigned char option, std::string *replies) {
     if (!answer_ || replies == nullptr) return;
     std::string key = {(char)verb, (char)option};
@@ -22,6 +27,8 @@ void TelnetDecoder::answer(unsigned char verb, unsigned char option, std::string
     unsigned char reply;
     if (verb == TELNET_WILL)
         reply = (option == TELOPT_ECHO || option == TELOPT_SGA || option == TELOPT_BINARY) ? TELNET_DO : TELNET_DONT;
+    else if (verb == TELNET_DO && option == TELOPT_NAWS && columns_ > 0)
+        reply = TELNET_WILL;
     else if (verb == TELNET_DO)
         reply = TELNET_WONT;
     else
@@ -29,6 +36,8 @@ void TelnetDecoder::answer(unsigned char verb, unsigned char option, std::string
     *replies += (char)TELNET_IAC;
     *replies += (char)reply;
     *replies += (char)option;
+    if (reply == TELNET_WILL)
+        *replies += telnet_window_size(columns_, rows_);
 }
 
 std::string TelnetDecoder::feed(const std::string &bytes, std::string *replies) {

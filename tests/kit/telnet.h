@@ -29,6 +29,10 @@ enum TelnetOption {
 // Data bytes as they go on the wire: every 0xFF doubled.
 std::string telnet_escape(const std::string &data);
 
+// IAC SB NAWS with the window size and IAC SE: what a client sends when it agreed to NAWS
+// and whenever its window changes (a byte 255 in the numbers doubled).
+std::string telnet_window_size(int columns, int rows);
+
 // Splits what a telnet server sent into data and commands. Feed it the received bytes in
 // any pieces; a command cut between two pieces is completed by the next one.
 class TelnetDecoder {
@@ -37,6 +41,13 @@ public:
     // ECHO, SGA and BINARY; DONT for any other WILL; WONT for every DO), each option once,
     // unless answer is false (then requests are only recorded).
     explicit TelnetDecoder(bool answer = true) : answer_(answer) {}
+
+    // From now on DO NAWS is answered WILL NAWS and the window size, as a client that
+    // tells its size does (columns 0: refused with WONT, as before).
+    void set_window(int columns, int rows) {
+        columns_ = columns;
+        rows_ = rows;
+    }
 
     // Returns the data bytes in bytes (IAC IAC as one 0xFF); replies to send back are
     // appended to replies.
@@ -54,6 +65,8 @@ private:
     void answer(unsigned char verb, unsigned char option, std::string *replies);
 
     bool answer_;
+    int columns_ = 0;
+    int rows_ = 0;
     State state_ = DATA;
     std::string current_;
     std::vector<std::string> commands_;
