@@ -25,6 +25,7 @@ TEST(LeagueApply, CarriesTheBoardsCountsThroughTheDay) {
         int32_t league_total[3];
         int32_t expected[3];
     } cases[] = {
+        // clang-format off
         {"a plain day", {10000, 100000, 1000}, {4000, 60000, 500}, false, false, false,
          {10000, 100000, 1000}, {4000, 60000, 500}},
         {"a split doubles every kind", {10000, 100000, 1000}, {4000, 60000, 500}, true, false,
@@ -43,6 +44,7 @@ TEST(LeagueApply, CarriesTheBoardsCountsThroughTheDay) {
          {M, M, M}, {M, M, 14}},
         {"more available than issued", {10000, 100000, 1000}, {20000, 60000, 500}, false, false,
          false, {10000, 100000, 1000}, {10000, 60000, 500}},
+        // clang-format on
     };
     for (const auto &c : cases) {
         set_default_market();

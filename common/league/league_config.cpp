@@ -34,8 +34,8 @@ bool printable_name(const char *name) {
 }
 
 // One line (without its LF) into the setting it names. 0, or -1 with error set.
-int parse_line(const char *line, int length, int number, Setting *settings, int count,
-               bool *seen, char *error) {
+int parse_line(const char *line, int length, int number, Setting *settings, int count, bool *seen,
+               char *error) {
     if (length > 0 && line[length - 1] == '\r')
         length--;
     while (length > 0 && (line[length - 1] == ' ' || line[length - 1] == '\t'))

@@ -18,17 +18,17 @@ constexpr int LEAGUE_CONFIG_ERROR_SIZE = 160;
 extern const char LEAGUE_CONFIG_PATH[];   // "league.cfg", in the game directory
 
 struct LeagueConfig {
-    char league[32];                     // the league's name
-    char tag[9];                         // this board's tag
-    char coordinator[LEAGUE_PATH_SIZE];  // the coordinator's public key file
-    char inbox[LEAGUE_PATH_SIZE];        // the coordinator's files arrive here
-    char outbox[LEAGUE_PATH_SIZE];       // "" when not given
+    char league[32];                      // the league's name
+    char tag[9];                          // this board's tag
+    char coordinator[LEAGUE_PATH_SIZE];   // the coordinator's public key file
+    char inbox[LEAGUE_PATH_SIZE];         // the coordinator's files arrive here
+    char outbox[LEAGUE_PATH_SIZE];        // "" when not given
 };
 
 enum LeagueConfigResult {
-    LEAGUE_CONFIG_OK   =  0,
+    LEAGUE_CONFIG_OK = 0,
     LEAGUE_CONFIG_NONE = -1,   // no league.cfg: no league
-    LEAGUE_CONFIG_BAD  = -2,   // there but not sound: error holds the one-line reason
+    LEAGUE_CONFIG_BAD = -2,    // there but not sound: error holds the one-line reason
 };
 
 // Reads the text of a league.cfg of `length` bytes. LEAGUE_CONFIG_OK or LEAGUE_CONFIG_BAD with

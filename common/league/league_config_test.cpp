@@ -12,7 +12,8 @@ TEST(LeagueConfig, ReadsTheSettingsAndNamesTheLineOfEveryFault) {
         const char *error;   // nullptr: read
     } cases[] = {
         {"league North Star\nboard ALPHA1\ncoordinator keys/c.pub\ninbox in\n", nullptr},
-        {"# a board\n\n  league   North Star  \r\nboard a\r\ncoordinator /k\ninbox /in\noutbox /o\n",
+        {"# a board\n\n  league   North Star  \r\nboard a\r\ncoordinator /k\ninbox /in\noutbox "
+         "/o\n",
          nullptr},
         {"league N\nboard a\ncoordinator k\ninbox i", nullptr},   // no line end at the end
         {"league N\nboard a\ncoordinator k\ninbx i\n", "league.cfg line 4: unknown setting 'inbx'"},

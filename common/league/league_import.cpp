@@ -42,8 +42,8 @@ struct Candidate {
     char name[NAME_MAX_SIZE];   // as found
     int32_t name_season;        // what the name says
     int32_t name_day;
-    int sort;                   // Sort
-    int32_t season;             // what the signed content says, once SORT_SOUND
+    int sort;         // Sort
+    int32_t season;   // what the signed content says, once SORT_SOUND
     int32_t day;
     int64_t sequence;
     char date[DATE_SIZE];
@@ -322,9 +322,8 @@ int apply_day(Import *in, Candidate *c) {
         char copy[2 * LEAGUE_PATH_SIZE];
         snprintf(copy, sizeof copy, "%s/%s", LEAGUE_DAYS_DIR, copy_name);
         unlink(copy);   // never applied: a session's save must not replay it
-        report(in, "%s not applied: %s; nothing changed",
-               c->name, rc == DAILY_PLAYERS_NOT_SAVED ? "market.tmp could not be written"
-                                                      : fault_reason());
+        report(in, "%s not applied: %s; nothing changed", c->name,
+               rc == DAILY_PLAYERS_NOT_SAVED ? "market.tmp could not be written" : fault_reason());
         market_decode(in->market_bytes, &market);
         return LEAGUE_IMPORT_NOT_SAVED;
     }
@@ -332,8 +331,7 @@ int apply_day(Import *in, Candidate *c) {
     // file stays until then and is a duplicate after.
     if (!journal_pending())
         unlink(path);
-    report(in, "applied day %d of season %d (%s) from %s", day.day, day.season, day.date,
-           c->name);
+    report(in, "applied day %d of season %d (%s) from %s", day.day, day.season, day.date, c->name);
     c->sort = SORT_DONE;
     in->summary->applied++;
     market_encode(&market, in->market_bytes);

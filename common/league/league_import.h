@@ -60,28 +60,28 @@ struct LeagueImportOptions {
 };
 
 struct LeagueImportSummary {
-    int candidates;         // files seen in the inbox and league/held/
+    int candidates;   // files seen in the inbox and league/held/
     int applied;
-    int held;               // in league/held/ after the import
-    int bad;                // moved to league/bad/ by this import
-    int refused;            // moved to league/refused/ by this import
-    int duplicates;         // removed
-    int waiting;            // left in the inbox behind a missing day
-    int32_t missing_season; // the day they wait for; 0 when none waits
+    int held;                 // in league/held/ after the import
+    int bad;                  // moved to league/bad/ by this import
+    int refused;              // moved to league/refused/ by this import
+    int duplicates;           // removed
+    int waiting;              // left in the inbox behind a missing day
+    int32_t missing_season;   // the day they wait for; 0 when none waits
     int32_t missing_day;
-    int fresh;              // 1 when the first market was made (DAILY_FRESH)
+    int fresh;   // 1 when the first market was made (DAILY_FRESH)
 };
 
 enum LeagueImportResult {
-    LEAGUE_IMPORT_OK         =  0,   // every candidate sorted out (some may wait)
-    LEAGUE_IMPORT_BUSY       = -1,   // the wait for market.lck ran out: nothing done
+    LEAGUE_IMPORT_OK = 0,            // every candidate sorted out (some may wait)
+    LEAGUE_IMPORT_BUSY = -1,         // the wait for market.lck ran out: nothing done
     LEAGUE_IMPORT_UNREADABLE = -2,   // market.dat not whole, market.lgd damaged, or an
                                      // unfinished change that cannot be finished: nothing done
-    LEAGUE_IMPORT_NOT_SAVED  = -3,   // a day could not be applied (a full disk): it and the
+    LEAGUE_IMPORT_NOT_SAVED = -3,    // a day could not be applied (a full disk): it and the
                                      // days after it left as they were; reported
-    LEAGUE_IMPORT_NO_KEY     = -4,   // the coordinator's key file could not be read
-    LEAGUE_IMPORT_NO_MARKET  = -5,   // no market.dat, and first_market is nullptr
-    LEAGUE_IMPORT_STOPPED    =  1,   // the time budget ran out with days still to apply
+    LEAGUE_IMPORT_NO_KEY = -4,       // the coordinator's key file could not be read
+    LEAGUE_IMPORT_NO_MARKET = -5,    // no market.dat, and first_market is nullptr
+    LEAGUE_IMPORT_STOPPED = 1,       // the time budget ran out with days still to apply
 };
 
 // Runs the import in the working directory (the game directory). The global `market` is left

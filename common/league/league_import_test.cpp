@@ -103,8 +103,8 @@ struct Board {
 
     int import(LeagueImportSummary *summary = nullptr, int budget_ms = -1,
                LeagueDayDecoder decode = nullptr) {
-        LeagueImportOptions options = {"Jan 01 2027", nullptr, 5000, budget_ms, decode, nullptr,
-                                       keep_line};
+        LeagueImportOptions options = {"Jan 01 2027", nullptr, 5000,     budget_ms,
+                                       decode,        nullptr, keep_line};
         LeagueImportSummary own;
         return league_import(&config, &options, summary ? summary : &own);
     }
@@ -126,7 +126,8 @@ struct Board {
         const char *date = d == 0 ? "Dec 31 2026" : days[d - 1].date;
         if (strncmp(m.last_update, date, DATE_SIZE) != 0)
             return ::testing::AssertionFailure() << "market.dat dated " << m.last_update;
-        if (d > 0 && m.companies[IGM].price[COMMON][0] != days[d - 1].market.companies[IGM].price[COMMON][0])
+        if (d > 0 &&
+            m.companies[IGM].price[COMMON][0] != days[d - 1].market.companies[IGM].price[COMMON][0])
             return ::testing::AssertionFailure() << "IGM's price is not day " << d << "'s";
         if (players.empty())
             return ::testing::AssertionFailure() << "no players";
@@ -314,9 +315,9 @@ TEST(LeagueImport, AHeldDayIsAppliedOnceTheProgramReadsItsVersion) {
     EXPECT_EQ(1, s.held);
     ASSERT_EQ(LEAGUE_IMPORT_OK, b.import(&s));   // still held, and not reported again
     EXPECT_EQ(1, s.held);
-    EXPECT_EQ(1, std::count_if(import_log.begin(), import_log.end(), [](const std::string &l) {
-                  return l.find("held ") == 0;
-              })) << all_lines();
+    EXPECT_EQ(1, std::count_if(import_log.begin(), import_log.end(),
+                               [](const std::string &l) { return l.find("held ") == 0; }))
+        << all_lines();
     EXPECT_TRUE(b.agrees_on(1));
     ASSERT_EQ(LEAGUE_IMPORT_OK, b.import(&s, -1, decode_version_two));
     EXPECT_EQ(0, s.held);

@@ -94,8 +94,7 @@ int league_state_read(LeagueState *state, unsigned char bytes[LEAGUE_STATE_SIZE]
         return errno == ENOENT ? LEAGUE_STATE_NONE : LEAGUE_STATE_BAD;
     struct stat status;
     int rc = LEAGUE_STATE_BAD;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        status.st_size == LEAGUE_STATE_SIZE &&
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == LEAGUE_STATE_SIZE &&
         fd_read_full(fd, bytes, LEAGUE_STATE_SIZE) == LEAGUE_STATE_SIZE)
         rc = league_state_decode(bytes, status.st_size, state);
     close(fd);

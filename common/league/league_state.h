@@ -33,10 +33,10 @@ struct LeagueState {
 };
 
 enum LeagueStateResult {
-    LEAGUE_STATE_OK      =  0,
-    LEAGUE_STATE_NONE    = -1,   // no market.lgd: no day applied yet
-    LEAGUE_STATE_BAD     = -2,   // there, but not one sound record of this version (or
-                                 // unreadable, or no regular file)
+    LEAGUE_STATE_OK = 0,
+    LEAGUE_STATE_NONE = -1,   // no market.lgd: no day applied yet
+    LEAGUE_STATE_BAD = -2,    // there, but not one sound record of this version (or
+                              // unreadable, or no regular file)
 };
 
 // The state of a day just applied.

@@ -47,12 +47,13 @@ TEST(LeagueState, EachFieldSitsAtItsOffset) {
 TEST(LeagueState, ADamagedRecordIsRefused) {
     const struct {
         const char *what;
-        int at;            // byte changed; -1 the size
+        int at;   // byte changed; -1 the size
         unsigned char to;
     } cases[] = {
-        {"magic", 0, 'X'},        {"version", 8, 2},          {"empty name", 10, 0},
-        {"text after the name's NUL", 40, 'x'}, {"season 0", 42, 0},
-        {"day negative", 49, 0x80}, {"date month", 58, 'j'},  {"date unterminated", 69, ' '},
+        {"magic", 0, 'X'},         {"version", 8, 2},
+        {"empty name", 10, 0},     {"text after the name's NUL", 40, 'x'},
+        {"season 0", 42, 0},       {"day negative", 49, 0x80},
+        {"date month", 58, 'j'},   {"date unterminated", 69, ' '},
         {"one byte short", -1, 0},
     };
     for (const auto &c : cases) {
@@ -67,7 +68,8 @@ TEST(LeagueState, ADamagedRecordIsRefused) {
             b[c.at] = c.to;
         LeagueState back;
         EXPECT_EQ(LEAGUE_STATE_BAD,
-                  league_state_decode(b, c.at < 0 ? LEAGUE_STATE_SIZE - 1 : LEAGUE_STATE_SIZE, &back))
+                  league_state_decode(b, c.at < 0 ? LEAGUE_STATE_SIZE - 1 : LEAGUE_STATE_SIZE,
+                                      &back))
             << c.what;
     }
 }

@@ -71,13 +71,14 @@ inline LeagueDay league_test_day(int season, int n, int64_t sequence = 0,
     for (int c = 0; c < COMPANY_COUNT; c++)
         for (int k = 0; k < KIND_COUNT; k++)
             if (day.market.companies[c].total[k] != 0)
-                day.market.companies[c].price[k][0] = (int16_t)(day.market.companies[c].price[k][0] + n);
+                day.market.companies[c].price[k][0] =
+                    (int16_t)(day.market.companies[c].price[k][0] + n);
     market = saved;
     return day;
 }
 
-inline std::vector<unsigned char> league_test_file(const LeagueDay &day,
-                                                   const LeagueSecretKey &key = test_coordinator().secret_key) {
+inline std::vector<unsigned char>
+league_test_file(const LeagueDay &day, const LeagueSecretKey &key = test_coordinator().secret_key) {
     std::vector<unsigned char> bytes(LEAGUE_DAY_FILE_SIZE);
     EXPECT_EQ(LEAGUE_DAY_OK, league_day_encode(&day, &key, bytes.data()));
     return bytes;
