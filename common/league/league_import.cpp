@@ -416,6 +416,25 @@ int import_locked(Import *in) {
 
 }   // namespace
 
+int league_first_market(const char *today, DailyMarketUpdate update, int wait_ms) {
+    DataLock lock;
+    data_lock_init(&lock);
+    int taken = data_lock_take(&lock, DATA_EXCLUSIVE, wait_ms);
+    if (taken == DATA_LOCK_TIMEOUT || taken == DATA_LOCK_FAILED)
+        return DAILY_BUSY;
+    int rc = DAILY_UNREADABLE;
+    if (taken == DATA_LOCK_OK) {
+        static unsigned char bytes[MARKET_FILE_SIZE];
+        static Market stored;
+        int read = market_store_read(bytes, &stored);
+        rc = read == MARKET_STORE_MISSING ? daily_step_locked(today, update, nullptr)
+             : read == MARKET_STORE_OK    ? DAILY_CURRENT
+                                          : DAILY_UNREADABLE;
+    }
+    data_lock_release(&lock);
+    return rc;
+}
+
 int league_import_candidates(const LeagueConfig *config) {
     return list_candidates(config, nullptr, 0);
 }

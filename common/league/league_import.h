@@ -93,3 +93,9 @@ int league_import(const LeagueConfig *config, const LeagueImportOptions *options
 // The number of candidate files in the inbox and league/held/, by their names only, without
 // the lock.
 int league_import_candidates(const LeagueConfig *config);
+
+// Makes the first market when there is no market.dat, as daily_step does (DAILY_FRESH), with
+// market.lck held exclusively; a market.dat that is there is left alone (DAILY_CURRENT),
+// whatever its date: a board in a league never moves its market itself. Otherwise
+// DAILY_BUSY, DAILY_UNREADABLE, DAILY_NOT_SAVED or DAILY_PLAYERS_NOT_SAVED. Prints nothing.
+int league_first_market(const char *today, DailyMarketUpdate update, int wait_ms);
