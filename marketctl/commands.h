@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 enum OutputFormat { FORMAT_TEXT, FORMAT_ANSI, FORMAT_JSON, FORMAT_HTML };
 
@@ -23,6 +24,8 @@ struct CtlOptions {
     int count = 10;                // top N
     std::string league_command;    // league COMMAND: "keygen"
     std::string key_name;          // league keygen NAME
+    std::vector<std::string> league_args;   // league join NAME TAG KEY INBOX
+    std::string outbox;                     // league join --outbox DIR
 };
 
 int ctl_check(const CtlOptions &options);

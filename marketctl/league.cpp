@@ -1,5 +1,5 @@
-// marketctl league: the sysop's side of a league. For now: keygen NAME, a key pair in
-// NAME.key (secret, 0600) and NAME.pub in the working directory.
+// marketctl league: the sysop's side of a league: keygen NAME, a key pair in NAME.key
+// (secret, 0600) and NAME.pub in the working directory; a board's commands (league_board.h).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +9,7 @@
 
 #include "common/league/league_keys.h"
 #include "marketctl/commands.h"
+#include "marketctl/league_board.h"
 
 namespace {
 
@@ -60,6 +61,19 @@ int keygen(const std::string &name) {
 int ctl_league(const CtlOptions &options) {
     if (options.league_command == "keygen")
         return keygen(options.key_name);
+    if (options.league_command == "join")
+        return league_board_join(options);
+    if (options.league_command == "import")
+        return league_board_import(options);
+    if (options.league_command == "status" && access("league.cfg", F_OK) == 0)
+        return league_board_status(options);
+    if (options.league_command == "check" && access("league.cfg", F_OK) == 0)
+        return league_board_check(options);
+    if (options.league_command == "status" || options.league_command == "check") {
+        fprintf(stderr, "marketctl: league %s: no league.cfg here: not a board of a league\n",
+                options.league_command.c_str());
+        return 1;
+    }
     fprintf(stderr, "marketctl: unknown league command '%s'\n", options.league_command.c_str());
     return 2;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "marketctl/commands.h"
 
@@ -26,6 +27,10 @@ const char USAGE[] =
     "                        session runs\n"
     "  backup DIR            a consistent copy of the data files into DIR\n"
     "  league keygen NAME    a league key pair: NAME.key (secret) and NAME.pub\n"
+    "  league join NAME TAG COORDINATOR-KEY INBOX [--outbox DIR]\n"
+    "                        make this game directory a board of a league\n"
+    "  league import         apply the league days waiting in the inbox\n"
+    "  league status|check   the board's league state; check its links\n"
     "\n"
     "Options:\n"
     "  --dir DIR             the game directory (default: the working directory)\n"
@@ -92,13 +97,29 @@ const CommandHelp HELP[] = {
      "then renamed.\n"},
     {"league",
      "Usage: marketctl league keygen NAME\n"
-     "Makes an Ed25519 key pair for a league: the secret key into NAME.key (mode 0600, to stay\n"
+     "       marketctl league join NAME TAG COORDINATOR-KEY INBOX [--outbox DIR]\n"
+     "       marketctl league import | status | check\n"
+     "\n"
+     "keygen: makes an Ed25519 key pair for a league: the secret key into NAME.key (mode 0600, to stay\n"
      "on this machine) and the public key into NAME.pub (one line of hex after a comment\n"
      "line, to give to the league's other members), in the working directory or the one\n"
      "--dir names. NAME is 1 to 64 letters, digits, '.', '_' or '-', not starting with '.'\n"
      "or '-'. Refused, with nothing written, when either file exists. Each file is written\n"
      "under a temporary name starting with '.', flushed to disk and then renamed. The secret\n"
-     "key is never printed. Exit status 0 when both files were written, 1 otherwise.\n"},
+     "key is never printed. Exit status 0 when both files were written, 1 otherwise.\n"
+     "\n"
+     "join: makes the game directory a board of league NAME with tag TAG (1 to 8 letters or\n"
+     "digits): writes league.cfg (refused when it exists) naming the coordinator's public key\n"
+     "file, the INBOX the mailer puts the coordinator's day files in, and --outbox, and makes\n"
+     "league/ and its folders days, held, bad and refused. From then on the game applies the\n"
+     "league's days instead of moving its market itself.\n"
+     "import: applies the day files waiting in the inbox, in order and each once, with the\n"
+     "data lock held exclusively, with no time bound; one line per applied, held, refused or\n"
+     "bad file. Exit status 0 when done (days may still wait for a missing one), 1 when\n"
+     "something stood in the way.\n"
+     "status: the league, the board, the coordinator's key id, the last applied day, the days\n"
+     "waiting in the inbox and the missing day before them, held, bad and refused files.\n"
+     "check: one line, 'league check: ok' (exit 0) or the link or folder that fails (exit 1).\n"},
 };
 // clang-format on
 
@@ -153,6 +174,11 @@ bool key_name_sound(const std::string &name) {
               c == '.' || c == '_' || c == '-'))
             return false;
     return true;
+}
+
+// The board's league commands (league_board.h).
+bool league_board_command(const std::string &command) {
+    return command == "join" || command == "import" || command == "status" || command == "check";
 }
 
 int parse_count(const char *text, int *count) {
@@ -215,6 +241,11 @@ int marketctl_main(int argc, char **argv) {
                    option_value(argc, argv, &i, "--format", &value) != 0) {
             if (parse_format(value, &options.format) != 0)
                 return usage_error("--format takes text, ansi, json or html");
+        } else if (name == "league" && options.league_command == "join" &&
+                   option_value(argc, argv, &i, "--outbox", &value) != 0) {
+            if (value.empty())
+                return usage_error("--outbox needs a directory");
+            options.outbox = value;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage_error("unknown option '" + arg + "' for " + name);
         } else if (name == "top" && !have_count) {
@@ -225,10 +256,14 @@ int marketctl_main(int argc, char **argv) {
         } else if (name == "backup" && options.target.empty()) {
             options.target = arg;
         } else if (name == "league" && options.league_command.empty()) {
-            if (arg != "keygen")
+            if (arg != "keygen" && !league_board_command(arg))
                 return usage_error("unknown league command '" + arg + "'");
             options.league_command = arg;
-        } else if (name == "league" && options.key_name.empty()) {
+        } else if (name == "league" && options.league_command == "join" &&
+                   options.league_args.size() < 4) {
+            options.league_args.push_back(arg);
+        } else if (name == "league" && options.league_command == "keygen" &&
+                   options.key_name.empty()) {
             if (!key_name_sound(arg))
                 return usage_error("a key name is 1 to 64 letters, digits, '.', '_' or '-', "
                                    "not starting with '.' or '-', not '" +
@@ -241,9 +276,11 @@ int marketctl_main(int argc, char **argv) {
     if (name == "backup" && options.target.empty())
         return usage_error("backup needs a directory");
     if (name == "league" && options.league_command.empty())
-        return usage_error("league needs a command: keygen");
-    if (name == "league" && options.key_name.empty())
+        return usage_error("league needs a command: keygen, join, import, status or check");
+    if (name == "league" && options.league_command == "keygen" && options.key_name.empty())
         return usage_error("league keygen needs a key name");
+    if (name == "league" && options.league_command == "join" && options.league_args.size() < 4)
+        return usage_error("league join needs NAME TAG COORDINATOR-KEY INBOX");
     // Folders named on the command line are where the sysop stands, not in the game directory.
     if (!dir.empty()) {
         char here[4096];
@@ -251,7 +288,10 @@ int marketctl_main(int argc, char **argv) {
             fprintf(stderr, "marketctl: the working directory cannot be named: %s\n", strerror(errno));
             return 1;
         }
-        for (std::string *path : {&options.target, &options.backup_dir})
+        std::vector<std::string *> paths = {&options.target, &options.backup_dir, &options.outbox};
+        for (size_t a = 2; a < options.league_args.size(); a++)
+            paths.push_back(&options.league_args[a]);   // join's key file and inbox
+        for (std::string *path : paths)
             if (!path->empty() && (*path)[0] != '/')
                 *path = std::string(here) + "/" + *path;
     }
