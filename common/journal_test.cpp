@@ -388,7 +388,8 @@ TEST(Journal, AWholeJournalIsAppliedOnlyWhereTheGameWrites) {
          (int)P,
          false},
         {"part of market.lgd", (int)M, 0, {{JOURNAL_LEAGUE, 0, 40}}, -1, false},
-        {"a second league record", (int)M, 0, {{JOURNAL_LEAGUE, L, (size_t)L}}, -1, false},
+        {"a league record and a second one after it", (int)M, 0,
+         {{JOURNAL_LEAGUE, 0, (size_t)L}, {JOURNAL_LEAGUE, L, (size_t)L}}, -1, false},
 
         {"a record in place", (int)M, 0, {{JOURNAL_PLAYERS, P, (size_t)P}}, -1, true},
         {"market.dat whole and a new record",

@@ -158,8 +158,8 @@ int league_board_import(const CtlOptions &) {
     if (read_board_config(&config) != 0)
         return 1;
     char today[DATE_SIZE];
-    LeagueImportOptions options = {today_string(today), nullptr, CTL_LEAGUE_WAIT_MS, -1,
-                                   nullptr, nullptr, print_line};
+    LeagueImportOptions options =
+        {today_string(today), nullptr, CTL_LEAGUE_WAIT_MS, -1, nullptr, nullptr, print_line};
     LeagueImportSummary summary;
     int rc = league_import(&config, &options, &summary);
     if (rc < 0) {
@@ -216,8 +216,8 @@ int league_board_status(const CtlOptions &) {
     else if (next_there)
         printf("in the inbox: %d day(s) to apply at the next session or league import\n", waiting);
     else
-        printf("in the inbox: %d day(s) waiting for day %d of season %d\n", waiting,
-               state.day + 1, state.season);
+        printf("in the inbox: %d day(s) waiting for day %d of season %d\n", waiting, state.day + 1,
+               state.season);
     printf("held: %d (a newer format than this program reads)\n",
            (int)day_files(LEAGUE_HELD_DIR).size());
     printf("bad: %d\nrefused: %d\n", count_files(LEAGUE_BAD_DIR), count_files(LEAGUE_REFUSED_DIR));
@@ -244,8 +244,7 @@ int league_board_check(const CtlOptions &) {
                       " is not readable and writable";
         else if (config.outbox[0] != '\0' &&
                  (!is_folder(config.outbox) || access(config.outbox, W_OK | X_OK) != 0))
-            failure = std::string("link coordinator: outbox ") + config.outbox +
-                      " is not writable";
+            failure = std::string("link coordinator: outbox ") + config.outbox + " is not writable";
         for (const char *dir : BOARD_FOLDERS)
             if (failure.empty() && (!is_folder(dir) || access(dir, W_OK | X_OK) != 0))
                 failure = std::string(dir) + " is not a writable folder";

@@ -6,7 +6,7 @@
 
 constexpr int CTL_LEAGUE_WAIT_MS = 30000;   // for market.lck: sessions hold it for moments
 
-int league_board_join(const CtlOptions &options);     // league_args: NAME TAG KEY INBOX
+int league_board_join(const CtlOptions &options);   // league_args: NAME TAG KEY INBOX
 int league_board_import(const CtlOptions &options);
 int league_board_status(const CtlOptions &options);
 int league_board_check(const CtlOptions &options);
