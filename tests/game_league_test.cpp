@@ -116,8 +116,8 @@ TEST(GameLeague, ASessionOpenWhileDaysAreAppliedHasEachDayOnce) {
     ASSERT_TRUE(next.start());
     ASSERT_TRUE(next.answer("Press [ENTER] to continue...", "\r"));
     ASSERT_TRUE(next.after_sign_on_to_main_menu(false));
-    EXPECT_NE(std::string::npos, next.session().transcript().find(
-                                     "Updating market information, please stand by..."));
+    EXPECT_NE(std::string::npos,
+              next.session().transcript().find("Updating market information, please stand by..."));
     ASSERT_TRUE(next.quit());
     EXPECT_EQ(0, next.wait_for_exit());
     std::string applied = "league: applied day 3 of season 1 (" + game::today_text(2) +

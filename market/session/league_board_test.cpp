@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "common/data_lock.h"
+#include "common/game_files.h"
 #include "common/journal.h"
 #include "common/league/league_import.h"
 #include "common/league/league_state.h"
 #include "common/league/league_test_support.h"
 #include "common/os_calls_double.h"
 #include "door/door_test_io.h"
+#include "doorlog/door_log.h"
 #include "market/screens/session_state.h"
 #include "market/session/player_lookup.h"
 #include "market/session/session_end.h"
@@ -207,6 +209,57 @@ TEST(LeagueBoard, SessionsAndImportsKilledAtRandomApplyEachDayWhollyOnce) {
         EXPECT_EQ(original ? 40 : 0, p.holdings[LST].held[COMMON]) << p.name;
     }
     EXPECT_TRUE(units_balance(m, after));
+}
+
+// A board whose league cannot be read plays on the market as stored, however old, and the
+// door log says why: it never moves its market on its own.
+TEST(LeagueBoard, ABrokenLeagueLeavesTheMarketAsStored) {
+    const struct {
+        const char *what;
+        const char *config;   // league.cfg's text; nullptr: the sound one, its key removed
+        const char *line;
+    } cases[] = {
+        {"a setting misspelt", "league Test League\nbord alpha\n",
+         "league: league.cfg line 2: unknown setting 'bord'; the market stays as stored"},
+        {"no coordinator key", nullptr,
+         "league: no day applied: the coordinator's key file cannot be read; the market stays "
+         "as stored"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionWorkDir dir;
+        reset_session_state("NOBODY");
+        league_test_board();
+        if (c.config != nullptr)
+            write_whole_file("league.cfg", c.config);
+        else
+            ASSERT_EQ(0, unlink("coordinator.pub"));
+        deliver(season_days()[0]);
+        set_default_market();
+        Market image = market;
+        memcpy(image.last_update, "Mar 01 2024", DATE_SIZE);
+        write_market_file(image);
+        write_players({make_player("A", 5000)});
+        std::string market_before = read_whole_file("market.dat");
+        std::string players_before = read_whole_file("market.plr");
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            door_test_begin("");
+            door_log_open("door.log", 1, game_file_refused_for_log);
+            reset_session_state("A");
+            memcpy(today, PLAY_DATE, DATE_SIZE);
+            load_market();
+            _exit(strncmp(market.last_update, "Mar 01 2024", DATE_SIZE) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(market_before, read_whole_file("market.dat"));
+        EXPECT_EQ(players_before, read_whole_file("market.plr"));
+        std::string log = read_whole_file("door.log");
+        EXPECT_NE(std::string::npos, log.find(c.line)) << log;
+    }
 }
 
 }   // namespace
