@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_game.h"
 #include "bench/bench_support.h"
 #include "common/daily_step.h"
 #include "common/default_market.h"
@@ -43,42 +44,10 @@ const char LEAGUE[] = "Bench League";
 LeaguePublicKey public_key;
 LeagueSecretKey secret_key;
 
-// market.dat dated `market_date` and PLAYERS players seen on `seen`, the units they hold
-// taken from the market; no league state, an empty inbox.
+// market.dat dated `market_date` and PLAYERS players seen on `seen`; no league state.
 bool lay_out_board(const std::string &market_date, const std::string &seen) {
-    set_default_market();
-    memcpy(market.last_update, market_date.c_str(), DATE_SIZE);
-    int fd = open("market.plr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
-        return false;
-    std::vector<unsigned char> block;
-    unsigned char image[PLAYER_FILE_SIZE];
-    bool ok = true;
-    for (int i = 0; i < PLAYERS && ok; i++) {
-        Player p;
-        memset(&p, 0, sizeof p);
-        player_name(p.name, i);
-        memcpy(p.last_played, seen.c_str(), DATE_SIZE);
-        memcpy(p.last_traded, NEVER_DATE, DATE_SIZE);
-        p.cash = 200000;
-        p.net_worth = 3000 + i;
-        for (int c = 0; c < COMPANY_COUNT; c++) {
-            int held = market.companies[c].total[COMMON] > 0 ? (i + c) % 3 : 0;
-            p.holdings[c].held[COMMON] = held;
-            market.companies[c].available[COMMON] -= held;
-        }
-        player_encode(&p, image);
-        block.insert(block.end(), image, image + PLAYER_FILE_SIZE);
-        if (block.size() + PLAYER_FILE_SIZE > (size_t)PLAYER_BLOCK_SIZE || i == PLAYERS - 1) {
-            ok = write(fd, block.data(), block.size()) == (ssize_t)block.size();
-            block.clear();
-        }
-    }
-    if (close(fd) != 0 || !ok)
-        return false;
-    unlink("market.jnl");
     unlink(LEAGUE_STATE_PATH);
-    return write_stock_data() == 0;
+    return bench_lay_out_game(market_date, seen, PLAYERS);
 }
 
 // The league's days 1 to count, the first dated first_back days ago, each moved from the one
@@ -161,8 +130,8 @@ void one_day() {
         own_ms.push_back(own);
         league_ms.push_back(league);
         ratios.push_back(league / (own > 0 ? own : 1));
-        printf("one day, round %d: league day %.0f ms, own daily step %.0f ms\n", round + 1,
-               league, own);
+        printf("one day, round %d: league day %.0f ms, own daily step %.0f ms\n", round + 1, league,
+               own);
     }
     printf("one league day / the board's own daily step, 100,000 players: %.0f ms / %.0f ms = "
            "%.2fx (goal <= 1.1x)\n",
@@ -188,8 +157,8 @@ void catch_up() {
         printf("catch-up, round %d: %d days in %.0f ms\n", round + 1, CATCH_UP_DAYS, took);
     }
     double median = median_of(ms);
-    printf("catch-up of %d league days, 100,000 players: %.0f ms (%.0f ms a day)\n",
-           CATCH_UP_DAYS, median, median / CATCH_UP_DAYS);
+    printf("catch-up of %d league days, 100,000 players: %.0f ms (%.0f ms a day)\n", CATCH_UP_DAYS,
+           median, median / CATCH_UP_DAYS);
 }
 
 int remove_one(const char *path, const struct stat *, int, struct FTW *) {

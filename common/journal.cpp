@@ -70,19 +70,6 @@ uint64_t journal_checksum(const unsigned char *bytes, int64_t length) {
 
 namespace {
 
-void put_le64(unsigned char *at, int64_t value) {
-    uint64_t v = (uint64_t)value;
-    for (int i = 0; i < 8; i++)
-        at[i] = (unsigned char)(v >> (8 * i));
-}
-
-int64_t get_le64(const unsigned char *at) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; i++)
-        v |= (uint64_t)at[i] << (8 * i);
-    return (int64_t)v;
-}
-
 const char *path_of(int file) {
     return file == JOURNAL_MARKET    ? MARKET_PATH
            : file == JOURNAL_PLAYERS ? PLAYERS_PATH

@@ -99,15 +99,10 @@ int league_board_join(const CtlOptions &options) {
         fprintf(stderr, "marketctl: league.cfg already exists: nothing written\n");
         return 1;
     }
-    if (a[0].empty() || a[0].size() > 31) {
+    if (!league_name_sound(a[0].c_str())) {
         fprintf(stderr, "marketctl: a league name is 1 to 31 printable characters\n");
         return 1;
     }
-    for (char c : a[0])
-        if (c < 0x20 || c > 0x7e) {
-            fprintf(stderr, "marketctl: a league name is 1 to 31 printable characters\n");
-            return 1;
-        }
     if (!league_tag_sound(a[1].c_str())) {
         fprintf(stderr, "marketctl: a board tag is 1 to 8 letters or digits, not '%s'\n",
                 a[1].c_str());

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "common/fd_io.h"
+#include "common/league/league_day.h"
 #include "common/league/league_day_name.h"
 
 const char LEAGUE_CONFIG_PATH[] = "league.cfg";
@@ -22,16 +23,6 @@ struct Setting {
     int size;
     bool needed;
 };
-
-bool printable_name(const char *name) {
-    size_t length = strlen(name);
-    if (length < 1 || length > 31)
-        return false;
-    for (size_t i = 0; i < length; i++)
-        if (name[i] < 0x20 || name[i] > 0x7e)
-            return false;
-    return true;
-}
 
 // One line (without its LF) into the setting it names. 0, or -1 with error set.
 int parse_line(const char *line, int length, int number, Setting *settings, int count, bool *seen,
@@ -121,7 +112,7 @@ int league_config_parse(const char *text, int length, LeagueConfig *config, char
                 lines[s] = number;
         at += line_length + 1;
     }
-    if (seen[0] && !printable_name(got.league)) {
+    if (seen[0] && !league_name_sound(got.league)) {
         snprintf(error, LEAGUE_CONFIG_ERROR_SIZE,
                  "league.cfg line %d: a league name is 1 to 31 printable characters", lines[0]);
         return LEAGUE_CONFIG_BAD;

@@ -6,42 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/dates.h"
 #include "common/fd_io.h"
 #include "common/le_bytes.h"
 
 const char LEAGUE_STATE_PATH[] = "market.lgd";
 
-namespace {
-
-const unsigned char MAGIC[8] = {'V', 'T', 'X', 'L', 'G', 'S', 'T', 0x1a};
-
-void put_le64(unsigned char *p, int64_t v) {
-    put_le32(p, (int32_t)(uint32_t)((uint64_t)v & 0xffffffffu));
-    put_le32(p + 4, (int32_t)(uint32_t)((uint64_t)v >> 32));
-}
-
-int64_t get_le64(const unsigned char *p) {
-    return (int64_t)((uint64_t)(uint32_t)get_le32(p) | ((uint64_t)(uint32_t)get_le32(p + 4) << 32));
-}
-
-// 1 to 31 printable ASCII characters, then nothing but NULs.
-bool sound_name(const char *name) {
-    int length = 0;
-    while (length < LEAGUE_NAME_SIZE && name[length] != '\0') {
-        if (name[length] < 0x20 || name[length] > 0x7e)
-            return false;
-        length++;
-    }
-    if (length == 0 || length == LEAGUE_NAME_SIZE)
-        return false;
-    for (int i = length; i < LEAGUE_NAME_SIZE; i++)
-        if (name[i] != '\0')
-            return false;
-    return true;
-}
-
-}   // namespace
+static const unsigned char MAGIC[8] = {'V', 'T', 'X', 'L', 'G', 'S', 'T', 0x1a};
 
 void league_state_of_day(const LeagueDay *day, const unsigned char key_id[LEAGUE_KEY_ID_SIZE],
                          LeagueState *state) {
@@ -78,8 +48,8 @@ int league_state_decode(const unsigned char *bytes, int64_t size, LeagueState *s
     got.sequence = get_le64(bytes + 50);
     std::memcpy(got.date, bytes + 58, DATE_SIZE);
     std::memcpy(got.key_id, bytes + 70, LEAGUE_KEY_ID_SIZE);
-    if (!sound_name(got.league) || got.season < 1 || got.day < 1 || got.sequence < 1 ||
-        got.date[DATE_SIZE - 1] != '\0' || date_day_number(got.date) == -1)
+    if (!league_name_field_sound(got.league) || got.season < 1 || got.day < 1 || got.sequence < 1 ||
+        !league_date_sound(got.date))
         return LEAGUE_STATE_BAD;
     *state = got;
     return LEAGUE_STATE_OK;

@@ -96,18 +96,11 @@ namespace {
     end_session_because(SESSION_REFUSED, why);
 }
 
-// Whether the market is today's is decided under the data lock only: a copy running the
-// daily step holds it from its date check until both files are in place. A first look
-// without the lock chooses the way: a market that looks moved today (or unreadable) is read
-// again with the lock held shared, and only if it really is today's is it taken as it is.
-// Returns 1 when taken.
-int take_current_market() {
+// market.dat read over the built-in companies with the lock held shared; the caller is sent
+// away when the lock cannot be had or market.dat is unreadable. MARKET_STORE_OK or
+// MARKET_STORE_MISSING.
+int read_market_shared() {
     static unsigned char bytes[MARKET_FILE_SIZE];
-    set_default_market();
-    int look = market_store_read(bytes, &market);
-    if (look == MARKET_STORE_MISSING ||
-        (look == MARKET_STORE_OK && std::strncmp(market.last_update, today, DATE_SIZE) != 0))
-        return 0;
     DataLock lock;
     data_lock_init(&lock);
     int taken = data_lock_take(&lock, DATA_SHARED, DATA_LOCK_START_WAIT_MS);
@@ -122,12 +115,24 @@ int take_current_market() {
         data_fault_clear();   // whatever the journal's state, market.dat itself is the cause
         refuse_unreadable_market("refused: market.dat unreadable");
     }
-    return rc == MARKET_STORE_OK && std::strncmp(market.last_update, today, DATE_SIZE) == 0;
+    return rc;
 }
 
-}   // namespace
-
-namespace {
+// Whether the market is today's is decided under the data lock only: a copy running the
+// daily step holds it from its date check until both files are in place. A first look
+// without the lock chooses the way: a market that looks moved today (or unreadable) is read
+// again with the lock held shared, and only if it really is today's is it taken as it is.
+// Returns 1 when taken.
+int take_current_market() {
+    static unsigned char bytes[MARKET_FILE_SIZE];
+    set_default_market();
+    int look = market_store_read(bytes, &market);
+    if (look == MARKET_STORE_MISSING ||
+        (look == MARKET_STORE_OK && std::strncmp(market.last_update, today, DATE_SIZE) != 0))
+        return 0;
+    int rc = read_market_shared();
+    return rc == MARKET_STORE_OK && std::strncmp(market.last_update, today, DATE_SIZE) == 0;
+}
 
 // A session's share of a league import: the rest waits for the next session or the sysop's
 // import.
@@ -148,24 +153,9 @@ void log_league_line(const char *line) {
 // market.dat as it stands, read with the lock held shared; the first market made when there
 // is none.
 void read_stored_market() {
-    static unsigned char bytes[MARKET_FILE_SIZE];
     for (int attempt = 0; attempt < 2; attempt++) {
-        DataLock lock;
-        data_lock_init(&lock);
-        int taken = data_lock_take(&lock, DATA_SHARED, DATA_LOCK_START_WAIT_MS);
-        if (taken == DATA_LOCK_TIMEOUT || taken == DATA_LOCK_FAILED)
-            refuse_unreadable_market("refused: market.dat busy");
-        set_default_market();
-        int rc = market_store_read(bytes, &market);
-        if (rc == MARKET_STORE_OK)
-            shared_data_note_market_read();
-        data_lock_release(&lock);
-        if (rc == MARKET_STORE_OK)
+        if (read_market_shared() == MARKET_STORE_OK)
             return;
-        if (rc == MARKET_STORE_SHORT) {
-            data_fault_clear();
-            refuse_unreadable_market("refused: market.dat unreadable");
-        }
         int made = league_first_market(today, update_market_on, DAILY_STEP_WAIT_MS);
         if (made == DAILY_FRESH)
             door_log("daily step: %s", "the first market made and saved");
