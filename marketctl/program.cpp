@@ -55,7 +55,9 @@ const CommandHelp HELP[] = {
      "readable, whole player records, player names unique (without case and trailing\n"
      "blanks), dates that are dates and not after today, and for every offered kind of every\n"
      "company available + held + short shares = total. Reports a change a killed copy left\n"
-     "unfinished in market.jnl. Prints one line for each finding, problems marked PROBLEM.\n"
+     "unfinished in market.jnl, and on a board of a league the last day market.lgd names\n"
+     "(a damaged market.lgd is a problem). Prints one line for each finding, problems\n"
+     "marked PROBLEM.\n"
      "Exit status 0 when no problem is found, 1 otherwise.\n"},
     {"repair",
      "Usage: marketctl repair [--balance] [--backup-dir DIR]\n"
