@@ -29,8 +29,8 @@ void joined_board() {
     ASSERT_EQ(LEAGUE_KEY_OK,
               league_write_public_key("coordinator.pub", &test_coordinator().public_key, "test"));
     std::string out;
-    ASSERT_EQ(0, run(league_board_join, join_options(TEST_LEAGUE, TEST_TAG, "coordinator.pub"),
-                     &out));
+    ASSERT_EQ(0,
+              run(league_board_join, join_options(TEST_LEAGUE, TEST_TAG, "coordinator.pub"), &out));
 }
 
 }   // namespace
@@ -50,10 +50,10 @@ TEST(LeagueBoardCommands, JoinWritesTheConfigOnceAndRefusesWhatItCannotUse) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         ScopedWorkDir dir;
-        ASSERT_EQ(LEAGUE_KEY_OK, league_write_public_key("coordinator.pub",
-                                                         &test_coordinator().public_key, "t"));
-        ASSERT_EQ(LEAGUE_KEY_OK, league_write_secret_key("coordinator.key",
-                                                         &test_coordinator().secret_key, "t"));
+        ASSERT_EQ(LEAGUE_KEY_OK,
+                  league_write_public_key("coordinator.pub", &test_coordinator().public_key, "t"));
+        ASSERT_EQ(LEAGUE_KEY_OK,
+                  league_write_secret_key("coordinator.key", &test_coordinator().secret_key, "t"));
         std::string out;
         EXPECT_EQ(c.status, run(league_board_join, join_options(c.name, c.tag, c.key), &out));
         EXPECT_EQ(c.status == 0, file_exists(LEAGUE_CONFIG_PATH));
@@ -64,8 +64,8 @@ TEST(LeagueBoardCommands, JoinWritesTheConfigOnceAndRefusesWhatItCannotUse) {
         ASSERT_EQ(LEAGUE_CONFIG_OK, league_config_read(&config, error)) << error;
         EXPECT_STREQ(c.name, config.league);
         EXPECT_STREQ(c.tag, config.tag);
-        for (const char *folder : {"inbox", LEAGUE_DAYS_DIR, LEAGUE_HELD_DIR, LEAGUE_BAD_DIR,
-                                   LEAGUE_REFUSED_DIR}) {
+        for (const char *folder :
+             {"inbox", LEAGUE_DAYS_DIR, LEAGUE_HELD_DIR, LEAGUE_BAD_DIR, LEAGUE_REFUSED_DIR}) {
             struct stat status;
             EXPECT_TRUE(stat(folder, &status) == 0 && S_ISDIR(status.st_mode)) << folder;
         }
@@ -92,9 +92,15 @@ TEST(LeagueBoardCommands, CheckNamesTheFailingLink) {
          "league check: link coordinator: inbox inbox is not a folder\n"},
         {"a folder gone", [] { rmdir(LEAGUE_BAD_DIR); },
          "league check: league/bad is not a writable folder\n"},
-        {"market.lgd damaged", [] { put_file("market.lgd", {1, 2, 3}); },
+        {"market.lgd damaged",
+         [] {
+             put_file("market.lgd", {1, 2, 3});
+         },
          "league check: market.lgd is damaged\n"},
-        {"league.cfg broken", [] { put_file(LEAGUE_CONFIG_PATH, {'x', '\n'}); },
+        {"league.cfg broken",
+         [] {
+             put_file(LEAGUE_CONFIG_PATH, {'x', '\n'});
+         },
          "league check: league.cfg line 1: unknown setting 'x'\n"},
     };
     for (const auto &c : cases) {

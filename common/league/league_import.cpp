@@ -177,8 +177,14 @@ void look_at(Import *in, Candidate *c) {
         to_bad(in, c, "not signed by the coordinator's key");
         return;
     }
-    if (rc == LEAGUE_DAY_BAD || rc == LEAGUE_DAY_FAILED) {
-        to_bad(in, c, rc == LEAGUE_DAY_FAILED ? "could not be checked" : "damaged");
+    if (rc == LEAGUE_DAY_FAILED) {
+        // Nothing is known of the file: it stays where it is for the next import.
+        report(in, "%s not checked: the crypto library did not start", c->name);
+        c->sort = SORT_DONE;
+        return;
+    }
+    if (rc == LEAGUE_DAY_BAD) {
+        to_bad(in, c, "damaged");
         return;
     }
     if (rc == LEAGUE_DAY_OTHER_LEAGUE) {

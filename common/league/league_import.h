@@ -56,7 +56,8 @@ struct LeagueImportOptions {
                                         // sysop: "applied day 5 of season 1 (Jan 03 2027)
                                         // from NAME", "held NAME: format version 2", "bad
                                         // NAME: WHY", "refused NAME: WHY", "waiting for day
-                                        // 7 of season 1", "NAME not applied: WHY"
+                                        // 7 of season 1", "NAME not applied: WHY",
+                                        // "NAME not checked: WHY"
 };
 
 struct LeagueImportSummary {
