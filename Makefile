@@ -142,6 +142,7 @@ bench: deps
 	$(BUILD)/bench/vtx_busy_bench
 	$(BUILD)/bench/vtx_limit_bench
 	$(BUILD)/bench/vtx_marketctl_bench
+	$(BUILD)/bench/vtx_league_bench
 
 play: build
 	@dist/install-game.sh play $(BUILD)

@@ -21,11 +21,12 @@ bool already_current(const char *last_update, const char *today) {
     return stored != -1 && stored >= date_day_number(today);
 }
 
-// The moved market (and the players' new day, when there is a market.plr) as one change.
-// `before` holds market.dat as read, `had_market` whether there was one. On failure the
-// global `market` is put back as stored (or the built-in companies when there was none).
+// The moved market (and the players' new day, when there is a market.plr) as one change, with
+// the caller's further write when there is one. `before` holds market.dat as read,
+// `had_market` whether there was one. On failure the global `market` is put back as stored
+// (or the built-in companies when there was none).
 int save_step(const char *today, const char *previous, const unsigned char *before, bool had_market,
-              int done) {
+              const JournalWrite *extra, int done) {
     static unsigned char after[MARKET_FILE_SIZE];
     Market unmoved;
     if (had_market)
@@ -49,6 +50,9 @@ int save_step(const char *today, const char *previous, const unsigned char *befo
     journal_change_init(&change);
     journal_add(&change, JOURNAL_MARKET, 0, after, MARKET_FILE_SIZE, before,
                 had_market ? MARKET_FILE_SIZE : JOURNAL_NO_FILE);
+    if (extra != nullptr)
+        journal_add(&change, extra->file, extra->offset, extra->after, extra->length, extra->before,
+                    extra->before_length);
     change.players_rewrite_size = rewrite == REWRITE_READY ? rewrite_size : -1;
     int rc = journal_commit(&change);
     if (rc == JOURNAL_NOT_MADE) {
@@ -65,7 +69,14 @@ int save_step(const char *today, const char *previous, const unsigned char *befo
     return done;
 }
 
-int step_locked(const char *today, DailyMarketUpdate update, char *previous_update) {
+}   // namespace
+
+int daily_step_commit(const char *today, const char *previous, const unsigned char *before,
+                      const JournalWrite *extra) {
+    return save_step(today, previous, before, true, extra, DAILY_STEPPED);
+}
+
+int daily_step_locked(const char *today, DailyMarketUpdate update, char *previous_update) {
     static unsigned char before[MARKET_FILE_SIZE];
     set_default_market();
     int read = market_store_read(before, &market);
@@ -78,13 +89,15 @@ int step_locked(const char *today, DailyMarketUpdate update, char *previous_upda
         memcpy(previous_update, previous, DATE_SIZE);
     if (read == MARKET_STORE_MISSING) {
         update(today, false);
-        return save_step(today, previous, before, false, DAILY_FRESH);
+        return save_step(today, previous, before, false, nullptr, DAILY_FRESH);
     }
     if (already_current(previous, today))
         return DAILY_CURRENT;
     update(today, true);
-    return save_step(today, previous, before, true, DAILY_STEPPED);
+    return save_step(today, previous, before, true, nullptr, DAILY_STEPPED);
 }
+
+namespace {
 
 // Under the shared lock: 1 when market.dat is already today's (adopted into `market`), else 0.
 int current_under_shared_lock(const char *today, char *previous_update, int wait_ms) {
@@ -129,7 +142,7 @@ int daily_step_waiting(const char *today, DailyMarketUpdate update, char *previo
         data_lock_release(&lock);
         return DAILY_UNREADABLE;   // a change left unfinished that cannot be finished
     }
-    int rc = step_locked(today, update, previous_update);
+    int rc = daily_step_locked(today, update, previous_update);
     data_lock_release(&lock);
     return rc;
 }

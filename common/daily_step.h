@@ -7,6 +7,7 @@
 // is.
 #pragma once
 
+#include "common/journal.h"
 #include "common/records.h"
 
 // Moves the global `market` one day and stamps it with `today`; with move_prices false (the
@@ -46,3 +47,19 @@ int daily_step(const char *today, DailyMarketUpdate update, char *previous_updat
 // As daily_step, waiting up to wait_ms milliseconds for the lock.
 int daily_step_waiting(const char *today, DailyMarketUpdate update, char *previous_update,
                        int wait_ms);
+
+// The step itself, with market.lck already held exclusively: as daily_step once it has the
+// lock. Returns a DailyStepResult (never DAILY_BUSY).
+int daily_step_locked(const char *today, DailyMarketUpdate update, char *previous_update);
+
+// The second half of the step, for a day's market made another way (a board in a league
+// takes the league's): with market.lck held exclusively, the global `market` the new day's
+// market and `before` market.dat as read (MARKET_FILE_SIZE bytes, the market it replaces),
+// the players' new day (the rewrite for `today`, `previous` the date of the market it
+// replaces) is made, the units that come back are added to `market`, and market.dat, the
+// new market.plr and the `extra` write (nullptr: none) go into place as one change.
+// DAILY_STEPPED (also when the change is left in the journal, for the next copy to finish),
+// DAILY_NOT_SAVED or DAILY_PLAYERS_NOT_SAVED (nothing changed, `market` as `before` holds
+// it). Prints nothing.
+int daily_step_commit(const char *today, const char *previous, const unsigned char *before,
+                      const JournalWrite *extra);

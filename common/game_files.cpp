@@ -9,7 +9,7 @@ namespace {
 
 const char *const DATA_FILES[] = {
     "market.dat", "market.plr", "market.tmp", "market.tim", "market.cfg",
-    "market.err", "market.jnl", "market.lck", "market.use",
+    "market.err", "market.jnl", "market.lck", "market.use", "market.lgd",
 };
 const char *const DOOR_LOG_FILES[] = {"market.log", "market.log.1"};
 

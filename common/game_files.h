@@ -4,7 +4,7 @@
 // to market.plr become bogus player records.
 //
 // The files: market.dat, market.plr, market.tmp, market.tim, market.cfg, market.err,
-// market.jnl, market.lck, market.use, a market save's temporary file (market.dat.XXXXXX),
+// market.jnl, market.lck, market.use, market.lgd (a board's league state), a market save's temporary file (market.dat.XXXXXX),
 // and the door log with its older copy (market.log and market.log.1, and the file
 // door_log_open named with its ".1"), plus one further path a caller names (the page log).
 #pragma once

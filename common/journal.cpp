@@ -21,6 +21,8 @@ const char JOURNAL_PATH[] = "market.jnl";
 const char MARKET_PATH[] = "market.dat";
 const char PLAYERS_PATH[] = "market.plr";
 const char REWRITE_PATH[] = "market.tmp";
+const char LEAGUE_PATH[] = "market.lgd";
+constexpr int FILE_SLOTS = 4;   // by JournalFile; slot 0 unused
 const unsigned char MAGIC[4] = {'V', 'X', 'J', '1'};
 
 // Header: magic 4, total length 8, write count 4, rewrite size 8. Each write: file 4,
@@ -28,8 +30,9 @@ const unsigned char MAGIC[4] = {'V', 'X', 'J', '1'};
 constexpr int HEADER_SIZE = 24;
 constexpr int WRITE_HEADER_SIZE = 20;
 constexpr int CHECKSUM_SIZE = 8;
-// The largest change: the market and, for the other writes, player records, each with the
-// bytes it replaces.
+// The largest change: the market and, for the other writes, player records (each larger than
+// the league state), each with the bytes it replaces.
+static_assert(JOURNAL_LEAGUE_SIZE <= PLAYER_FILE_SIZE, "a league write fits a record's room");
 constexpr int JOURNAL_CAPACITY =
     HEADER_SIZE + WRITE_HEADER_SIZE + 2 * MARKET_FILE_SIZE +
     (JOURNAL_MAX_WRITES - 1) * (WRITE_HEADER_SIZE + 2 * PLAYER_FILE_SIZE) + CHECKSUM_SIZE;
@@ -67,21 +70,11 @@ uint64_t journal_checksum(const unsigned char *bytes, int64_t length) {
 
 namespace {
 
-void put_le64(unsigned char *at, int64_t value) {
-    uint64_t v = (uint64_t)value;
-    for (int i = 0; i < 8; i++)
-        at[i] = (unsigned char)(v >> (8 * i));
-}
-
-int64_t get_le64(const unsigned char *at) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; i++)
-        v |= (uint64_t)at[i] << (8 * i);
-    return (int64_t)v;
-}
-
 const char *path_of(int file) {
-    return file == JOURNAL_MARKET ? MARKET_PATH : file == JOURNAL_PLAYERS ? PLAYERS_PATH : nullptr;
+    return file == JOURNAL_MARKET    ? MARKET_PATH
+           : file == JOURNAL_PLAYERS ? PLAYERS_PATH
+           : file == JOURNAL_LEAGUE  ? LEAGUE_PATH
+                                     : nullptr;
 }
 
 // The change as journal bytes. Returns their count, or -1 when it does not fit.
@@ -152,22 +145,26 @@ int64_t stored_length(int file) {
 }
 
 // Whether the change writes only where the game's changes write: whole records at record
-// places (a market.dat image at 0; market.plr records at multiples of PLAYER_FILE_SIZE), each
+// places (a market.dat image at 0, a market.lgd record at 0; market.plr records at multiples
+// of PLAYER_FILE_SIZE), each
 // beginning inside the file's whole records or just at their end (a new record, over a
 // partial one should the file end in one), the files' lengths as they stand and as the
 // writes before grow them; a rewrite of whole records, and then no record writes. -1 when it
 // does; else the index of the first write that does not (count for the rewrite).
 int first_misplaced(const JournalChange *change) {
-    int64_t length[3] = {0, stored_length(JOURNAL_MARKET), stored_length(JOURNAL_PLAYERS)};
+    int64_t length[FILE_SLOTS] = {0, stored_length(JOURNAL_MARKET), stored_length(JOURNAL_PLAYERS),
+                                  stored_length(JOURNAL_LEAGUE)};
     for (int i = 0; i < change->count; i++) {
         const JournalWrite *w = &change->writes[i];
-        const int64_t record = w->file == JOURNAL_MARKET ? MARKET_FILE_SIZE : PLAYER_FILE_SIZE;
+        const bool single = w->file != JOURNAL_PLAYERS;   // one image, at 0
+        const int64_t record = w->file == JOURNAL_MARKET   ? MARKET_FILE_SIZE
+                               : w->file == JOURNAL_LEAGUE ? JOURNAL_LEAGUE_SIZE
+                                                           : PLAYER_FILE_SIZE;
         const int64_t whole_end = length[w->file] - length[w->file] % record;
         bool whole_records = w->length > 0 && w->length % record == 0 && w->offset >= 0 &&
                              w->offset % record == 0;
-        if (!whole_records || w->offset > whole_end ||
-            (w->file == JOURNAL_MARKET && w->offset + w->length != record))
-            return i;   // market.dat holds one image, at 0
+        if (!whole_records || w->offset > whole_end || (single && w->offset + w->length != record))
+            return i;
         if (w->offset + w->length > length[w->file])
             length[w->file] = w->offset + w->length;
     }
@@ -193,14 +190,14 @@ int open_data(int file, int create) {
 }   // namespace
 
 struct OpenFiles {
-    int fd[3];     // by JournalFile
+    int fd[FILE_SLOTS];   // by JournalFile
     int created;   // 1 once a file was created: its name must reach the disk
 };
 
 namespace {
 
 void close_files(OpenFiles *files) {
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; i < FILE_SLOTS; i++) {
         if (files->fd[i] >= 0)
             close(files->fd[i]);
         files->fd[i] = -1;
@@ -258,7 +255,7 @@ int apply_writes(const JournalChange *change, OpenFiles *files, int *touched) {
 
 int flush_files(OpenFiles *files) {
     int rc = 0;
-    for (int i = 1; i < 3; i++)
+    for (int i = 1; i < FILE_SLOTS; i++)
         if (files->fd[i] >= 0 && os().fdatasync(files->fd[i]) != 0) {
             data_fault_note(path_of(i), errno);
             rc = -1;
@@ -377,7 +374,7 @@ int journal_commit(const JournalChange *change) {
         (void)fsync_directory(".");
     os().step(JOURNAL_STEP_WRITTEN);
 
-    OpenFiles files = {{-1, -1, -1}, 0};
+    OpenFiles files = {{-1, -1, -1, -1}, 0};
     int rc = JOURNAL_DONE;
     int touched = 0;
     bool failed = apply_writes(change, &files, &touched) != 0 || flush_files(&files) != 0;
@@ -508,7 +505,7 @@ int journal_finish() {
         data_fault_note(JOURNAL_PATH, errno);
         rc = -1;
     } else if (state == JOURNAL_WHOLE) {
-        OpenFiles files = {{-1, -1, -1}, 0};
+        OpenFiles files = {{-1, -1, -1, -1}, 0};
         int touched = 0;
         if (apply_writes(&change, &files, &touched) != 0 || flush_files(&files) != 0 ||
             (change.players_rewrite_size >= 0 &&

@@ -11,7 +11,8 @@
 // with the replaced bytes, so both files stay as they were.
 //
 // A change writes only where the game's changes write: whole records at record places
-// (market.dat's image at 0, market.plr's records at multiples of PLAYER_FILE_SIZE), each
+// (market.dat's image at 0, market.lgd's record at 0, market.plr's records at multiples of
+// PLAYER_FILE_SIZE), each
 // inside the file's whole records or appended just at their end (over a partial record
 // should the file end in one), and a rewrite replaces market.plr by whole records. A journal
 // that says otherwise, however whole, is damaged: it is thrown away like one cut short, and
@@ -25,9 +26,13 @@
 #include "common/records.h"
 
 enum JournalFile {
-    JOURNAL_MARKET  = 1,   // market.dat
+    JOURNAL_MARKET = 1,    // market.dat
     JOURNAL_PLAYERS = 2,   // market.plr
+    JOURNAL_LEAGUE = 3,    // market.lgd: a board's league state, one record at 0
 };
+
+// market.lgd's one record (common/league/league_state.h): a write to it is the whole record.
+constexpr int JOURNAL_LEAGUE_SIZE = 78;
 
 constexpr int JOURNAL_MAX_WRITES = 4;
 

@@ -347,7 +347,7 @@ bool holds(const char *path, const std::vector<unsigned char> &expected) {
 // places, in the file or appended just at the end of its whole records. Any other is thrown
 // away as damaged, logged, and both files stay byte for byte as they were.
 TEST(Journal, AWholeJournalIsAppliedOnlyWhereTheGameWrites) {
-    const int64_t P = PLAYER_FILE_SIZE, M = MARKET_FILE_SIZE;
+    const int64_t P = PLAYER_FILE_SIZE, M = MARKET_FILE_SIZE, L = JOURNAL_LEAGUE_SIZE;
     const int64_t three = 3 * P;   // market.plr: three records
     const struct {
         const char *what;
@@ -359,31 +359,74 @@ TEST(Journal, AWholeJournalIsAppliedOnlyWhereTheGameWrites) {
     } cases[] = {
         {"market.plr at 1 TiB", (int)M, 0, {{JOURNAL_PLAYERS, 1LL << 40, (size_t)P}}, -1, false},
         {"past market.dat's end", (int)M, 0, {{JOURNAL_MARKET, M, (size_t)M}}, -1, false},
-        {"half a record past market.plr's end", (int)M, 0,
-         {{JOURNAL_PLAYERS, three + P / 2, (size_t)P}}, -1, false},
-        {"a record across market.plr's end", (int)M, 0,
-         {{JOURNAL_PLAYERS, three - P / 2, (size_t)P}}, -1, false},
+        {"half a record past market.plr's end",
+         (int)M,
+         0,
+         {{JOURNAL_PLAYERS, three + P / 2, (size_t)P}},
+         -1,
+         false},
+        {"a record across market.plr's end",
+         (int)M,
+         0,
+         {{JOURNAL_PLAYERS, three - P / 2, (size_t)P}},
+         -1,
+         false},
         {"a record astride two", (int)M, 0, {{JOURNAL_PLAYERS, P / 2, (size_t)P}}, -1, false},
         {"half a record in place", (int)M, 0, {{JOURNAL_PLAYERS, P, (size_t)P / 2}}, -1, false},
         {"part of market.dat", (int)M, 0, {{JOURNAL_MARKET, 0, 100}}, -1, false},
-        {"a second new record a record after the first", (int)M, 0,
-         {{JOURNAL_PLAYERS, three, (size_t)P}, {JOURNAL_PLAYERS, three + 2 * P, (size_t)P}}, -1,
+        {"a second new record a record after the first",
+         (int)M,
+         0,
+         {{JOURNAL_PLAYERS, three, (size_t)P}, {JOURNAL_PLAYERS, three + 2 * P, (size_t)P}},
+         -1,
          false},
         {"a market.tmp of half a record in place of market.plr", (int)M, 0, {}, (int)P / 2, false},
-        {"a record over market.tmp's new market.plr", (int)M, 0,
-         {{JOURNAL_PLAYERS, 0, (size_t)P}}, (int)P, false},
+        {"a record over market.tmp's new market.plr",
+         (int)M,
+         0,
+         {{JOURNAL_PLAYERS, 0, (size_t)P}},
+         (int)P,
+         false},
+        {"part of market.lgd", (int)M, 0, {{JOURNAL_LEAGUE, 0, 40}}, -1, false},
+        {"a league record and a second one after it",
+         (int)M,
+         0,
+         {{JOURNAL_LEAGUE, 0, (size_t)L}, {JOURNAL_LEAGUE, L, (size_t)L}},
+         -1,
+         false},
 
         {"a record in place", (int)M, 0, {{JOURNAL_PLAYERS, P, (size_t)P}}, -1, true},
-        {"market.dat whole and a new record", (int)M, 0,
-         {{JOURNAL_MARKET, 0, (size_t)M}, {JOURNAL_PLAYERS, three, (size_t)P}}, -1, true},
-        {"two new records", (int)M, 0,
-         {{JOURNAL_PLAYERS, three, (size_t)P}, {JOURNAL_PLAYERS, three + P, (size_t)P}}, -1, true},
-        {"a new record over a partial one", (int)M, 100, {{JOURNAL_PLAYERS, three, (size_t)P}},
-         -1, true},
-        {"market.dat made afresh", -1, 0, {{JOURNAL_MARKET, 0, (size_t)M}}, -1, true},
-        {"market.dat whole over a short one", 1000, 0, {{JOURNAL_MARKET, 0, (size_t)M}}, -1,
+        {"market.dat whole and a new record",
+         (int)M,
+         0,
+         {{JOURNAL_MARKET, 0, (size_t)M}, {JOURNAL_PLAYERS, three, (size_t)P}},
+         -1,
          true},
-        {"the day's market and rewrite", (int)M, 0, {{JOURNAL_MARKET, 0, (size_t)M}}, (int)(2 * P),
+        {"two new records",
+         (int)M,
+         0,
+         {{JOURNAL_PLAYERS, three, (size_t)P}, {JOURNAL_PLAYERS, three + P, (size_t)P}},
+         -1,
+         true},
+        {"a new record over a partial one",
+         (int)M,
+         100,
+         {{JOURNAL_PLAYERS, three, (size_t)P}},
+         -1,
+         true},
+        {"market.dat made afresh", -1, 0, {{JOURNAL_MARKET, 0, (size_t)M}}, -1, true},
+        {"market.dat whole over a short one", 1000, 0, {{JOURNAL_MARKET, 0, (size_t)M}}, -1, true},
+        {"the day's market and rewrite",
+         (int)M,
+         0,
+         {{JOURNAL_MARKET, 0, (size_t)M}},
+         (int)(2 * P),
+         true},
+        {"a league day: the market, the league state and the rewrite",
+         (int)M,
+         0,
+         {{JOURNAL_MARKET, 0, (size_t)M}, {JOURNAL_LEAGUE, 0, (size_t)L}},
+         (int)(2 * P),
          true},
     };
     for (const auto &c : cases) {
@@ -413,19 +456,26 @@ TEST(Journal, AWholeJournalIsAppliedOnlyWhereTheGameWrites) {
         if (!c.applied) {
             EXPECT_TRUE(holds("market.dat", market));
             EXPECT_TRUE(holds("market.plr", players));
+            EXPECT_NE(0, access("market.lgd", F_OK));
             EXPECT_NE(std::string::npos, log.find("is damaged, thrown away")) << log;
             continue;
         }
         if (c.rewrite_size >= 0)
             players = rewrite;
+        std::vector<unsigned char> league;
         for (const HandWrite &w : c.writes) {
-            std::vector<unsigned char> *bytes = w.file == JOURNAL_MARKET ? &market : &players;
+            std::vector<unsigned char> *bytes = w.file == JOURNAL_MARKET   ? &market
+                                                : w.file == JOURNAL_LEAGUE ? &league
+                                                                           : &players;
             if (bytes->size() < w.offset + w.length)
                 bytes->resize(w.offset + w.length);
             std::fill(bytes->begin() + w.offset, bytes->begin() + w.offset + (long)w.length, 'W');
         }
         EXPECT_TRUE(holds("market.dat", market));
         EXPECT_TRUE(holds("market.plr", players));
+        if (!league.empty()) {
+            EXPECT_TRUE(holds("market.lgd", league));
+        }
         EXPECT_EQ("", log);
     }
 }

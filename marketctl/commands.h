@@ -24,12 +24,14 @@ struct CtlOptions {
     int count = 10;                // top N
     std::string league_command;    // league COMMAND: "keygen", "init", "add", "publish", ...
     std::string key_name;          // league keygen NAME
-    std::vector<std::string> league_args;   // league init NAME, add TAG PUBLIC-KEY OUTBOX
-    std::string league_key;                 // league init --key SECRET-KEY
-    int league_season = 1;                  // league init --season N
-    std::string league_date;                // league publish --date "Mmm dd yyyy"; "" today
-    bool new_season = false;                // league publish --new-season
-    bool initials = false;                  // scoreboard --initials
+    std::vector<std::string>
+        league_args;           // league init NAME, add TAG KEY OUTBOX, join NAME TAG KEY INBOX
+    std::string league_key;    // league init --key SECRET-KEY
+    int league_season = 1;     // league init --season N
+    std::string league_date;   // league publish --date "Mmm dd yyyy"; "" today
+    bool new_season = false;   // league publish --new-season
+    bool initials = false;     // scoreboard --initials
+    std::string outbox;        // league join --outbox DIR
 };
 
 int ctl_check(const CtlOptions &options);

@@ -9,6 +9,7 @@
 
 #include "common/dates.h"
 #include "common/journal.h"
+#include "common/league/league_state.h"
 #include "common/player_block.h"
 #include "common/player_names.h"
 #include "marketctl/available_units.h"
@@ -303,6 +304,26 @@ std::vector<Imbalance> find_imbalances(const Market &image, const HeldUnits &uni
     return out;
 }
 
+namespace {
+
+// A board's league state, when there is one: the last applied day, or the damage.
+void look_at_league_state(Inspection *in) {
+    LeagueState state;
+    unsigned char bytes[LEAGUE_STATE_SIZE];
+    int rc = league_state_read(&state, bytes);
+    if (rc == LEAGUE_STATE_OK)
+        add(in, false,
+            "market.lgd: the last league day applied is day %d of season %d (%s), "
+            "sequence %lld",
+            state.day, state.season, state.date, (long long)state.sequence);
+    else if (rc == LEAGUE_STATE_BAD)
+        add(in, true,
+            "market.lgd: not a sound league state: no league day is applied until "
+            "it is mended");
+}
+
+}   // namespace
+
 void inspect_files(Inspection *in, const char *today) {
     in->findings.clear();
     in->duplicates.clear();
@@ -327,6 +348,7 @@ void inspect_files(Inspection *in, const char *today) {
     int day = date_day_number(today);
     market_data_read(&in->market);
     look_at_market(in, day);
+    look_at_league_state(in);
     look_at_players(in, day);
     if (in->market.have == MARKET_FILE_SIZE && in->market.state == DATA_FILE_WHOLE &&
         in->players.state != DATA_FILE_UNREADABLE) {

@@ -1,6 +1,6 @@
 // marketctl league: the sysop's side of a league. keygen NAME, a key pair in NAME.key
 // (secret, 0600) and NAME.pub in the working directory; the coordinator's commands
-// (league_coordinator.h).
+// (league_coordinator.h) and a board's (league_board.h).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "common/league/league_keys.h"
 #include "marketctl/commands.h"
 #include "marketctl/league_coordinator.h"
+#include "marketctl/league_board.h"
 
 namespace {
 
@@ -77,8 +78,8 @@ int for_the_role(const CtlOptions &options) {
     struct stat status;
     if (lstat(ROSTER_FILE, &status) == 0)
         return options.league_command == "status" ? coordinator_status() : coordinator_check();
-    fprintf(stderr, "marketctl: league %s: no %s here\n", options.league_command.c_str(),
-            ROSTER_FILE);
+    fprintf(stderr, "marketctl: league %s: no league.cfg (a board) or %s (a coordinator) here\n",
+            options.league_command.c_str(), ROSTER_FILE);
     return 1;
 }
 
@@ -94,6 +95,14 @@ int ctl_league(const CtlOptions &options) {
                                options.league_args[2]);
     if (options.league_command == "publish")
         return publish(options);
+    if (options.league_command == "join")
+        return league_board_join(options);
+    if (options.league_command == "import")
+        return league_board_import(options);
+    if (options.league_command == "status" && access("league.cfg", F_OK) == 0)
+        return league_board_status(options);
+    if (options.league_command == "check" && access("league.cfg", F_OK) == 0)
+        return league_board_check(options);
     if (options.league_command == "status" || options.league_command == "check")
         return for_the_role(options);
     fprintf(stderr, "marketctl: unknown league command '%s'\n", options.league_command.c_str());

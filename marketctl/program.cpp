@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "common/league/league_day.h"
 #include "common/league/league_day_name.h"
@@ -37,7 +38,10 @@ const char USAGE[] =
     "                        a board of the league, and the folder its files go to\n"
     "  league publish [--date DATE] [--new-season]\n"
     "                        the coordinator's next league day, into every outbox\n"
-    "  league status | check the coordinator's league and its links\n"
+    "  league join NAME TAG COORDINATOR-KEY INBOX [--outbox DIR]\n"
+    "                        make this game directory a board of a league\n"
+    "  league import         apply the league days waiting in the inbox\n"
+    "  league status|check   the league as a board or the coordinator sees it; its links\n"
     "\n"
     "Options:\n"
     "  --dir DIR             the game directory (default: the working directory)\n"
@@ -62,7 +66,9 @@ const CommandHelp HELP[] = {
      "readable, whole player records, player names unique (without case and trailing\n"
      "blanks), dates that are dates and not after today, and for every offered kind of every\n"
      "company available + held + short shares = total. Reports a change a killed copy left\n"
-     "unfinished in market.jnl. Prints one line for each finding, problems marked PROBLEM.\n"
+     "unfinished in market.jnl, and on a board of a league the last day market.lgd names\n"
+     "(a damaged market.lgd is a problem). Prints one line for each finding, problems\n"
+     "marked PROBLEM.\n"
      "Exit status 0 when no problem is found, 1 otherwise.\n"},
     {"repair",
      "Usage: marketctl repair [--balance] [--backup-dir DIR]\n"
@@ -104,7 +110,13 @@ const CommandHelp HELP[] = {
      "then renamed.\n"},
     {"league",
      "Usage: marketctl league keygen NAME\n"
-     "Makes an Ed25519 key pair for a league: the secret key into NAME.key (mode 0600, to stay\n"
+     "       marketctl league join NAME TAG COORDINATOR-KEY INBOX [--outbox DIR]\n"
+     "       marketctl league import | status | check\n"
+     "       marketctl league init NAME --key SECRET-KEY [--season N]\n"
+     "       marketctl league add TAG PUBLIC-KEY OUTBOX\n"
+     "       marketctl league publish [--date DATE] [--new-season]\n"
+     "\n"
+     "keygen: makes an Ed25519 key pair for a league: the secret key into NAME.key (mode 0600, to stay\n"
      "on this machine) and the public key into NAME.pub (one line of hex after a comment\n"
      "line, to give to the league's other members), in the working directory or the one\n"
      "--dir names. NAME is 1 to 64 letters, digits, '.', '_' or '-', not starting with '.'\n"
@@ -132,7 +144,21 @@ const CommandHelp HELP[] = {
      "                    last day sent\n"
      "  league check      'league check: ok', or one line for each failing link; exit 1\n"
      "Paths given on the command line are taken from the working directory the command is\n"
-     "started in; paths in roster.cfg are relative to the coordinator's folder.\n"},
+     "started in; paths in roster.cfg are relative to the coordinator's folder.\n"
+     "\n"
+     "A board (the game directory):\n"
+     "join: makes the game directory a board of league NAME with tag TAG (1 to 8 letters or\n"
+     "digits): writes league.cfg (refused when it exists) naming the coordinator's public key\n"
+     "file, the INBOX the mailer puts the coordinator's day files in, and --outbox, and makes\n"
+     "league/ and its folders days, held, bad and refused. From then on the game applies the\n"
+     "league's days instead of moving its market itself.\n"
+     "import: applies the day files waiting in the inbox, in order and each once, with the\n"
+     "data lock held exclusively, with no time bound; one line per applied, held, refused or\n"
+     "bad file. Exit status 0 when done (days may still wait for a missing one), 1 when\n"
+     "something stood in the way.\n"
+     "status: the league, the board, the coordinator's key id, the last applied day, the days\n"
+     "waiting in the inbox and the missing day before them, held, bad and refused files.\n"
+     "check: one line, 'league check: ok' (exit 0) or the link or folder that fails (exit 1).\n"},
     {"scoreboard",
      "Usage: marketctl scoreboard DIR [--initials]\n"
      "Publishes the day's scoreboard into DIR, a folder the board's web server serves (made\n"
@@ -212,7 +238,8 @@ int parse_count(const char *text, int *count) {
 }
 
 bool league_command_known(const std::string &command) {
-    for (const char *known : {"keygen", "init", "add", "publish", "status", "check"})
+    for (const char *known :
+         {"keygen", "init", "add", "publish", "join", "import", "status", "check"})
         if (command == known)
             return true;
     return false;
@@ -222,7 +249,7 @@ bool league_command_known(const std::string &command) {
 std::string league_arguments_problem(const CtlOptions &options) {
     const std::string &command = options.league_command;
     const std::vector<std::string> &args = options.league_args;
-    size_t wanted = command == "init" ? 1 : command == "add" ? 3 : 0;
+    size_t wanted = command == "init" ? 1 : command == "add" ? 3 : command == "join" ? 4 : 0;
     if (args.size() > wanted)
         return "unexpected argument '" + args[wanted] + "' for league " + command;
     if (command == "init" && args.empty())
@@ -231,6 +258,8 @@ std::string league_arguments_problem(const CtlOptions &options) {
         return "a league's name is 1 to 31 printable characters, not '" + args[0] + "'";
     if (command == "init" && options.league_key.empty())
         return "league init needs --key SECRET-KEY";
+    if (command == "join" && args.size() < 4)
+        return "league join needs NAME TAG COORDINATOR-KEY INBOX";
     if (command == "add" && args.size() < 3)
         return "league add needs a tag, a public key file and an outbox folder";
     if (command == "add" && !league_tag_sound(args[0].c_str()))
@@ -325,6 +354,11 @@ int marketctl_main(int argc, char **argv) {
         } else if (name == "league" && options.league_command == "publish" &&
                    arg == "--new-season") {
             options.new_season = true;
+        } else if (name == "league" && options.league_command == "join" &&
+                   option_value(argc, argv, &i, "--outbox", &value) != 0) {
+            if (value.empty())
+                return usage_error("--outbox needs a directory");
+            options.outbox = value;
         } else if (name == "league" && options.league_command != "keygen" && arg.size() > 1 &&
                    arg[0] == '-') {
             return usage_error("unknown option '" + arg + "' for league " + options.league_command);
@@ -345,7 +379,8 @@ int marketctl_main(int argc, char **argv) {
     if (name == "scoreboard" && options.target.empty())
         return usage_error("scoreboard needs a directory");
     if (name == "league" && options.league_command.empty())
-        return usage_error("league needs a command: keygen, init, add, publish, status or check");
+        return usage_error(
+            "league needs a command: keygen, init, add, publish, join, import, status or check");
     if (name == "league" && options.league_command == "keygen" && options.key_name.empty())
         return usage_error("league keygen needs a key name");
     if (name == "league" && options.league_command != "keygen") {
@@ -360,7 +395,12 @@ int marketctl_main(int argc, char **argv) {
             fprintf(stderr, "marketctl: the working directory cannot be named: %s\n", strerror(errno));
             return 1;
         }
-        for (std::string *path : {&options.target, &options.backup_dir, &options.league_key})
+        std::vector<std::string *> paths = {&options.target, &options.backup_dir, &options.outbox,
+                                            &options.league_key};
+        if (options.league_command == "join")
+            for (size_t a = 2; a < options.league_args.size(); a++)
+                paths.push_back(&options.league_args[a]);   // join's key file and inbox
+        for (std::string *path : paths)
             if (!path->empty() && (*path)[0] != '/')
                 *path = std::string(here) + "/" + *path;
         if (options.league_command == "add")

@@ -24,15 +24,6 @@ constexpr int AT_SIGNATURE = AT_KEY_ID + LEAGUE_KEY_ID_SIZE;
 
 static_assert(AT_SIGNATURE == LEAGUE_DAY_SIGNED_SIZE, "the signature follows what it signs");
 
-void put_le64(unsigned char *p, int64_t v) {
-    put_le32(p, (int32_t)(uint32_t)((uint64_t)v & 0xffffffffu));
-    put_le32(p + 4, (int32_t)(uint32_t)((uint64_t)v >> 32));
-}
-
-int64_t get_le64(const unsigned char *p) {
-    return (int64_t)((uint64_t)(uint32_t)get_le32(p) | ((uint64_t)(uint32_t)get_le32(p + 4) << 32));
-}
-
 }   // namespace
 
 void league_day_pack(const LeagueDay *day, unsigned char bytes[LEAGUE_DAY_FILE_SIZE]) {

@@ -55,13 +55,20 @@ enum LeagueDayResult {
     LEAGUE_DAY_OTHER_LEAGUE = -5,   // signed, sound, but for another league
 };
 
+// 1 when the field (LEAGUE_NAME_SIZE bytes) holds a league's name: 1 to 31 printable ASCII
+// characters and nothing but NULs after them; else 0.
+int league_name_field_sound(const char *name);
+
+// 1 when the text is a league's name (1 to 31 printable ASCII characters); else 0.
+int league_name_sound(const char *text);
+
+// 1 when the DATE_SIZE bytes hold a date exactly as the game writes one ("Mmm dd yyyy",
+// an English month, a day of that month, a year from 1900, and a NUL); else 0.
+int league_date_sound(const char *date);
+
 // LEAGUE_DAY_OK when every field of the day is within range (the league name, season, day,
 // sequence, date, and the market as the game keeps it), else LEAGUE_DAY_BAD.
 int league_day_check(const LeagueDay *day);
-
-// 1 when date is "Mmm dd yyyy" and a NUL as the game writes a date (an English month, a
-// zero-padded day of that month, a year from 1900), else 0.
-int league_date_sound(const char *date);
 
 // The file's bytes up to the key id, as the layout says, with no check of the fields.
 void league_day_pack(const LeagueDay *day, unsigned char bytes[LEAGUE_DAY_FILE_SIZE]);

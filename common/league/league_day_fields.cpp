@@ -53,8 +53,9 @@ bool field_text(const char *field, int width, int min) {
     return length < width && length >= min;
 }
 
-// The league's name: 1 to 31 printable ASCII characters and nothing but NULs after them.
-bool league_name(const char *name) {
+}   // namespace
+
+int league_name_field_sound(const char *name) {
     int length = 0;
     while (length < LEAGUE_NAME_SIZE && name[length] != '\0') {
         if (name[length] < 0x20 || name[length] > 0x7e)
@@ -68,6 +69,21 @@ bool league_name(const char *name) {
             return false;
     return true;
 }
+
+int league_name_sound(const char *text) {
+    char field[LEAGUE_NAME_SIZE] = {};
+    size_t length = strnlen(text, LEAGUE_NAME_SIZE);
+    if (length >= (size_t)LEAGUE_NAME_SIZE)
+        return 0;
+    memcpy(field, text, length);
+    return league_name_field_sound(field);
+}
+
+int league_date_sound(const char *date) {
+    return game_date(date);
+}
+
+namespace {
 
 bool within(int32_t value, int32_t low, int32_t high) {
     return value >= low && value <= high;
@@ -94,13 +110,9 @@ bool company_sound(const Company &c) {
 
 }   // namespace
 
-int league_date_sound(const char *date) {
-    return game_date(date) ? 1 : 0;
-}
-
 int league_day_check(const LeagueDay *day) {
-    if (!league_name(day->league) || day->season < 1 || day->day < 1 || day->sequence < 1 ||
-        !game_date(day->date))
+    if (!league_name_field_sound(day->league) || day->season < 1 || day->day < 1 ||
+        day->sequence < 1 || !game_date(day->date))
         return LEAGUE_DAY_BAD;
     const Market &m = day->market;
     if (!game_date(m.last_update) || memcmp(m.last_update, day->date, DATE_SIZE) != 0 ||

@@ -13,6 +13,8 @@
 #include "common/data_lock.h"
 #include "common/dates.h"
 #include "common/default_market.h"
+#include "common/league/league_config.h"
+#include "common/league/league_import.h"
 #include "common/market_file.h"
 #include "common/market_store.h"
 #include "common/names_equal.h"
@@ -95,18 +97,11 @@ namespace {
     end_session_because(SESSION_REFUSED, why);
 }
 
-// Whether the market is today's is decided under the data lock only: a copy running the
-// daily step holds it from its date check until both files are in place. A first look
-// without the lock chooses the way: a market that looks moved today (or unreadable) is read
-// again with the lock held shared, and only if it really is today's is it taken as it is.
-// Returns 1 when taken.
-int take_current_market() {
+// market.dat read over the built-in companies with the lock held shared; the caller is sent
+// away when the lock cannot be had or market.dat is unreadable. MARKET_STORE_OK or
+// MARKET_STORE_MISSING.
+int read_market_shared() {
     static unsigned char bytes[MARKET_FILE_SIZE];
-    set_default_market();
-    int look = market_store_read(bytes, &market);
-    if (look == MARKET_STORE_MISSING ||
-        (look == MARKET_STORE_OK && std::strncmp(market.last_update, today, DATE_SIZE) != 0))
-        return 0;
     DataLock lock;
     data_lock_init(&lock);
     int taken = data_lock_take(&lock, DATA_SHARED, DATA_LOCK_START_WAIT_MS);
@@ -121,7 +116,96 @@ int take_current_market() {
         data_fault_clear();   // whatever the journal's state, market.dat itself is the cause
         refuse_unreadable_market("refused: market.dat unreadable");
     }
+    return rc;
+}
+
+// Whether the market is today's is decided under the data lock only: a copy running the
+// daily step holds it from its date check until both files are in place. A first look
+// without the lock chooses the way: a market that looks moved today (or unreadable) is read
+// again with the lock held shared, and only if it really is today's is it taken as it is.
+// Returns 1 when taken.
+int take_current_market() {
+    static unsigned char bytes[MARKET_FILE_SIZE];
+    set_default_market();
+    int look = market_store_read(bytes, &market);
+    if (look == MARKET_STORE_MISSING ||
+        (look == MARKET_STORE_OK && std::strncmp(market.last_update, today, DATE_SIZE) != 0))
+        return 0;
+    int rc = read_market_shared();
     return rc == MARKET_STORE_OK && std::strncmp(market.last_update, today, DATE_SIZE) == 0;
+}
+
+// A session's share of a league import: the rest waits for the next session or the sysop's
+// import.
+constexpr int LEAGUE_SESSION_BUDGET_MS = 2000;
+
+bool league_notice_shown = false;
+
+void show_league_notice() {
+    put_text("Updating market information, please stand by...");
+    od_sleep(0);   // sends the notice now: the import may wait for another copy
+    league_notice_shown = true;
+}
+
+void log_league_line(const char *line) {
+    door_log("league: %s", line);
+}
+
+// market.dat as it stands, read with the lock held shared; the first market made when there
+// is none.
+void read_stored_market() {
+    for (int attempt = 0; attempt < 2; attempt++) {
+        if (read_market_shared() == MARKET_STORE_OK)
+            return;
+        int made = league_first_market(today, update_market_on, DAILY_STEP_WAIT_MS);
+        if (made == DAILY_FRESH)
+            door_log("daily step: %s", "the first market made and saved");
+        else if (made != DAILY_CURRENT)
+            refuse_unreadable_market("refused: market.dat busy or unreadable");
+    }
+    refuse_unreadable_market("refused: market.dat busy or unreadable");
+}
+
+const char *league_failure(int rc) {
+    switch (rc) {
+    case LEAGUE_IMPORT_BUSY:
+        return "market.lck busy";
+    case LEAGUE_IMPORT_UNREADABLE:
+        return "market.dat or market.lgd unreadable";
+    case LEAGUE_IMPORT_NOT_SAVED:
+        return "a day could not be saved";
+    case LEAGUE_IMPORT_NO_KEY:
+        return "the coordinator's key file cannot be read";
+    default:
+        return "no market.dat";
+    }
+}
+
+// A board in a league: the league's days in place of the daily step. The market is never
+// moved here; a broken league.cfg leaves it as stored.
+void load_league_market() {
+    static LeagueConfig config;
+    char error[LEAGUE_CONFIG_ERROR_SIZE];
+    if (league_config_read(&config, error) != LEAGUE_CONFIG_OK) {
+        door_log("league: %s; the market stays as stored", error);
+    } else {
+        LeagueImportOptions options =
+            {today,   update_market_on,   DAILY_STEP_WAIT_MS, LEAGUE_SESSION_BUDGET_MS,
+             nullptr, show_league_notice, log_league_line};
+        LeagueImportSummary summary;
+        int rc = league_import(&config, &options, &summary);
+        if (summary.fresh)
+            door_log("daily step: %s", "the first market made and saved");
+        if (rc == LEAGUE_IMPORT_STOPPED)
+            door_log("league: %d day(s) applied; the rest wait for the next session",
+                     summary.applied);
+        else if (rc < 0)
+            door_log("league: no day applied: %s; the market stays as stored", league_failure(rc));
+    }
+    read_stored_market();
+    if (league_notice_shown)
+        erase_chars(48);
+    std::memcpy(previous_update_date, market.last_update, DATE_SIZE);
 }
 
 }   // namespace
@@ -129,9 +213,12 @@ int take_current_market() {
 // The market: the built-in companies, market.dat over them, and the day's update when the
 // market's date is not today. The update runs as the once-a-day step that only one copy at a
 // time runs, so a copy started while another moves the market waits for it and takes the
-// moved market over instead of moving it again.
+// moved market over instead of moving it again. On a board in a league (a league.cfg beside
+// market.dat) the league's days are applied instead, and the market is never moved here.
 void load_market() {
-    if (!take_current_market()) {
+    if (access(LEAGUE_CONFIG_PATH, F_OK) == 0 || errno != ENOENT) {
+        load_league_market();
+    } else if (!take_current_market()) {
         put_text("Updating market information, please stand by...");
         od_sleep(0);   // sends the notice now: the step may wait for another copy
         int step = daily_step_waiting(today, update_market_on, previous_update_date,

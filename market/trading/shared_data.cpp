@@ -11,6 +11,7 @@
 #include "common/dates.h"
 #include "common/fd_io.h"
 #include "common/journal.h"
+#include "common/league/league_replay.h"
 #include "common/market_file.h"
 #include "common/market_merge.h"
 #include "common/market_store.h"
@@ -306,9 +307,14 @@ int save_locked(int trade_kind, int security, int company, int32_t *quantity) {
     std::memcpy(record_date, record_market_date, DATE_SIZE);
 
     // Another copy moved the market on since the record was read: the daily rewrite gave the
-    // stored record that day's events, and this copy of it gets the same now.
+    // stored record that day's events, and this copy of it gets the same now. On a board in a
+    // league several days may have been applied meanwhile: each of them, in order.
     if (player_loaded && date_day_number(stored.last_update) > date_day_number(record_market_date)) {
-        update_player_record(&player, &stored, stored.last_update, record_market_date);
+        char stored_date[DATE_SIZE];
+        std::memcpy(stored_date, stored.last_update, DATE_SIZE);
+        stored_date[DATE_SIZE - 1] = '\0';
+        if (league_replay_days(&player, record_market_date, stored_date) == 0)
+            update_player_record(&player, &stored, stored.last_update, record_market_date);
         std::memcpy(record_market_date, stored.last_update, DATE_SIZE);
     }
     if (trade_kind >= 0)

@@ -10,7 +10,8 @@
 // A trade is checked against the stored counts at the moment it is made, so two callers can
 // never both take the last units. A session that runs across midnight, after another copy
 // moved the market on, gets the day's events on the caller's record once (the same per-record
-// step as the daily rewrite), and its trades go to the new day's market.
+// step as the daily rewrite), and its trades go to the new day's market. On a board in a
+// league every day applied meanwhile is given, in order (league_replay.h).
 #pragma once
 
 #include <cstdint>

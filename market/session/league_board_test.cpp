@@ -1,0 +1,265 @@
+// A board in a league, as a busy board runs it: copies of the game starting (each start runs
+// the league import) and trading, and the sysop's `marketctl league import` from cron, all on
+// one game directory while the league's days arrive, killed at random instants. Afterwards
+// every day has been applied once and whole, every split reached every holding once, and
+// every unit is accounted for.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/data_lock.h"
+#include "common/game_files.h"
+#include "common/journal.h"
+#include "common/league/league_import.h"
+#include "common/league/league_state.h"
+#include "common/league/league_test_support.h"
+#include "common/os_calls_double.h"
+#include "door/door_test_io.h"
+#include "doorlog/door_log.h"
+#include "market/screens/session_state.h"
+#include "market/session/player_lookup.h"
+#include "market/session/session_end.h"
+#include "market/session/session_test_support.h"
+#include "market/session/startup.h"
+#include "market/trading/net_worth.h"
+#include "market/trading/shared_data.h"
+#include "market/trading/trading.h"
+
+namespace {
+
+enum { IGM = 0, LST = 1 };
+constexpr int DAYS = 8;
+constexpr const char *PLAY_DATE = "Jan 01 2027";
+
+std::string node_name(int i) {
+    char name[NAME_SIZE];
+    snprintf(name, sizeof name, "LEAGUE CALLER %03d", i);
+    return name;
+}
+
+// The season: IGM's common rises every day, LST splits on days 2 and 5.
+std::vector<LeagueDay> season_days() {
+    std::vector<LeagueDay> days;
+    int doublings = 0;
+    for (int n = 1; n <= DAYS; n++) {
+        LeagueDay d = league_test_day(1, n);
+        Company &lst = d.market.companies[LST];
+        bool split = n == 2 || n == 5;
+        doublings += split;
+        lst.split_flag = split;
+        for (int t = 0; t < KIND_COUNT; t++)
+            lst.total[t] <<= doublings;
+        days.push_back(d);
+    }
+    return days;
+}
+
+std::string marketctl_path() {
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "marketctl";
+    self[n] = '\0';
+    std::string path = self;
+    return path.substr(0, path.rfind('/')) + "/marketctl";
+}
+
+// The sysop's import, the real program.
+pid_t start_marketctl_import(const std::string &program) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(program.c_str(), program.c_str(), "league", "import", (char *)nullptr);
+        _exit(127);
+    }
+    return pid;
+}
+
+// A copy that plays visit after visit until it is killed: the start-up's market (the league
+// import), a caller's lookup, a few trades (never in LST), the session end.
+[[noreturn]] void play_until_killed(int line, int lines, int seed) {
+    srand((unsigned)seed);
+    door_test_begin("");
+    os_calls_use(&OS_DOUBLE_CALLS);
+    os_double.on_step = [](const char *step) {
+        if (strncmp(step, "journal", 7) == 0)
+            usleep((useconds_t)(rand() % 3000));
+    };
+    for (;;) {
+        reset_session_state(node_name(line + lines * (rand() % 3)).c_str());
+        memcpy(today, PLAY_DATE, DATE_SIZE);
+        load_market();
+        if (find_or_create_player() == LOOKUP_NO_FILE)
+            _exit(3);
+        starting_cash = player.cash;
+        starting_worth = starting_net_worth(&player);
+        for (int t = rand() % 3; t > 0; t--)
+            shared_data_trade(rand() % 2 ? TRADE_BUY : TRADE_SELL, COMMON, 2 + rand() % 2,
+                              1 + rand() % 5);
+        usleep((useconds_t)(rand() % 4000));   // the caller plays while days may be applied
+        book_session(&player, today, 0, 0);
+        int32_t start = 0, current = 0;
+        score_holdings(&player, starting_worth, &start, &current);
+        if (shared_data_save() != SHARED_SAVED)
+            _exit(2);
+    }
+}
+
+int applied_day() {
+    LeagueState state;
+    unsigned char bytes[LEAGUE_STATE_SIZE];
+    return league_state_read(&state, bytes) == LEAGUE_STATE_OK ? state.day : 0;
+}
+
+void deliver(const LeagueDay &d) {
+    league_test_deliver(league_test_name(d.season, d.day), league_test_file(d));
+}
+
+TEST(LeagueBoard, SessionsAndImportsKilledAtRandomApplyEachDayWhollyOnce) {
+    SessionWorkDir dir;
+    reset_session_state("NOBODY");
+    LeagueConfig config = league_test_board();
+    std::vector<LeagueDay> days = season_days();
+    std::vector<Player> players;
+    set_default_market();
+    Market image = market;
+    memcpy(image.last_update, "Dec 31 2026", DATE_SIZE);
+    for (int i = 0; i < 9; i++) {
+        Player p = make_player(node_name(i).c_str(), 5000);
+        memcpy(p.last_played, PLAY_DATE, DATE_SIZE);
+        p.cash = 100000;
+        p.holdings[LST].held[COMMON] = 10;
+        image.companies[LST].available[COMMON] -= 10;
+        players.push_back(p);
+    }
+    write_market_file(image);
+    write_players(players);
+    deliver(days[0]);
+
+    const std::string program = marketctl_path();
+    const int copies = 4, kills = 150;
+    std::vector<pid_t> pids(copies + 1, -1);   // the last slot: the sysop's import
+    fflush(nullptr);
+    auto start_copy = [&](int slot, int seed) {
+        if (slot == copies) {
+            pids[slot] = start_marketctl_import(program);
+            return;
+        }
+        pid_t pid = fork();
+        if (pid == 0)
+            play_until_killed(slot, copies, seed);
+        pids[slot] = pid;
+    };
+    for (int i = 0; i <= copies; i++)
+        start_copy(i, 1000 + i);
+    srand(20270102);
+    int delivered = 1, killed = 0;
+    for (int k = 0; k < kills; k++) {
+        usleep((useconds_t)(300 + rand() % 8000));
+        int slot = rand() % (copies + 1);
+        kill(pids[slot], SIGKILL);
+        int status = 0;
+        waitpid(pids[slot], &status, 0);
+        if (WIFSIGNALED(status))
+            killed++;
+        else if (slot < copies)
+            ADD_FAILURE() << "a copy ended by itself with status " << WEXITSTATUS(status);
+        if (k % 16 == 15 && delivered < DAYS) {
+            deliver(days[delivered++]);
+            deliver(days[rand() % delivered]);   // a day sent again
+        }
+        start_copy(slot, 2000 + k);
+    }
+    for (pid_t pid : pids) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    EXPECT_GE(killed, 100);
+    EXPECT_GT(applied_day(), 0);   // days were applied under the kills, not only at the end
+
+    // The rest of the season, and whoever takes the lock next finishes what was left.
+    for (const LeagueDay &d : days)
+        deliver(d);
+    LeagueImportOptions options = {PLAY_DATE, nullptr, 5000, -1, nullptr, nullptr, nullptr};
+    LeagueImportSummary summary;
+    ASSERT_EQ(LEAGUE_IMPORT_OK, league_import(&config, &options, &summary));
+    EXPECT_EQ(DAYS, summary.duplicates + summary.applied);
+    EXPECT_EQ(0, journal_pending());
+    EXPECT_EQ(DAYS, applied_day());
+
+    Market m = stored_market();
+    EXPECT_EQ(days.back().market.companies[IGM].price[COMMON][0],
+              m.companies[IGM].price[COMMON][0]);
+    EXPECT_EQ(4000000, m.companies[LST].total[COMMON]);
+    std::vector<Player> after = read_players();
+    std::set<std::string> names;
+    for (const Player &p : after) {
+        EXPECT_TRUE(names.insert(std::string(p.name, strnlen(p.name, NAME_SIZE))).second)
+            << "two records named " << p.name;
+        bool original = atoi(p.name + 14) < 9;
+        EXPECT_EQ(original ? 40 : 0, p.holdings[LST].held[COMMON]) << p.name;
+    }
+    EXPECT_TRUE(units_balance(m, after));
+}
+
+// A board whose league cannot be read plays on the market as stored, however old, and the
+// door log says why: it never moves its market on its own.
+TEST(LeagueBoard, ABrokenLeagueLeavesTheMarketAsStored) {
+    const struct {
+        const char *what;
+        const char *config;   // league.cfg's text; nullptr: the sound one, its key removed
+        const char *line;
+    } cases[] = {
+        {"a setting misspelt", "league Test League\nbord alpha\n",
+         "league: league.cfg line 2: unknown setting 'bord'; the market stays as stored"},
+        {"no coordinator key", nullptr,
+         "league: no day applied: the coordinator's key file cannot be read; the market stays "
+         "as stored"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionWorkDir dir;
+        reset_session_state("NOBODY");
+        league_test_board();
+        if (c.config != nullptr)
+            write_whole_file("league.cfg", c.config);
+        else
+            ASSERT_EQ(0, unlink("coordinator.pub"));
+        deliver(season_days()[0]);
+        set_default_market();
+        Market image = market;
+        memcpy(image.last_update, "Mar 01 2024", DATE_SIZE);
+        write_market_file(image);
+        write_players({make_player("A", 5000)});
+        std::string market_before = read_whole_file("market.dat");
+        std::string players_before = read_whole_file("market.plr");
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            door_test_begin("");
+            door_log_open("door.log", 1, game_file_refused_for_log);
+            reset_session_state("A");
+            memcpy(today, PLAY_DATE, DATE_SIZE);
+            load_market();
+            _exit(strncmp(market.last_update, "Mar 01 2024", DATE_SIZE) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(market_before, read_whole_file("market.dat"));
+        EXPECT_EQ(players_before, read_whole_file("market.plr"));
+        std::string log = read_whole_file("door.log");
+        EXPECT_NE(std::string::npos, log.find(c.line)) << log;
+    }
+}
+
+}   // namespace

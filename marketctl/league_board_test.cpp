@@ -1,0 +1,148 @@
+// The board's league commands: join writes league.cfg once and refuses what it cannot use,
+// check names the failing link, status names the last applied day and the missing one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/league/league_config.h"
+#include "common/league/league_import.h"
+#include "common/league/league_test_support.h"
+#include "marketctl/ctl_test_support.h"
+#include "marketctl/league_board.h"
+
+namespace {
+
+using namespace ctltest;
+
+CtlOptions join_options(const std::string &name, const std::string &tag, const std::string &key) {
+    CtlOptions o;
+    o.league_command = "join";
+    o.league_args = {name, tag, key, "inbox"};
+    return o;
+}
+
+// A joined board with a balanced market.
+void joined_board() {
+    write_market_file(balanced_market({}));
+    ASSERT_EQ(LEAGUE_KEY_OK,
+              league_write_public_key("coordinator.pub", &test_coordinator().public_key, "test"));
+    std::string out;
+    ASSERT_EQ(0,
+              run(league_board_join, join_options(TEST_LEAGUE, TEST_TAG, "coordinator.pub"), &out));
+}
+
+}   // namespace
+
+TEST(LeagueBoardCommands, JoinWritesTheConfigOnceAndRefusesWhatItCannotUse) {
+    const struct {
+        const char *what;
+        const char *name, *tag, *key;
+        int status;
+    } cases[] = {
+        {"sound", "North Star", "ALPHA", "coordinator.pub", 0},
+        {"a tag too long", "North Star", "ALPHABETA", "coordinator.pub", 1},
+        {"a name too long", "0123456789012345678901234567890123", "ALPHA", "coordinator.pub", 1},
+        {"no key file", "North Star", "ALPHA", "missing.pub", 1},
+        {"a secret key for a public one", "North Star", "ALPHA", "coordinator.key", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedWorkDir dir;
+        ASSERT_EQ(LEAGUE_KEY_OK,
+                  league_write_public_key("coordinator.pub", &test_coordinator().public_key, "t"));
+        ASSERT_EQ(LEAGUE_KEY_OK,
+                  league_write_secret_key("coordinator.key", &test_coordinator().secret_key, "t"));
+        std::string out;
+        EXPECT_EQ(c.status, run(league_board_join, join_options(c.name, c.tag, c.key), &out));
+        EXPECT_EQ(c.status == 0, file_exists(LEAGUE_CONFIG_PATH));
+        if (c.status != 0)
+            continue;
+        LeagueConfig config;
+        char error[LEAGUE_CONFIG_ERROR_SIZE];
+        ASSERT_EQ(LEAGUE_CONFIG_OK, league_config_read(&config, error)) << error;
+        EXPECT_STREQ(c.name, config.league);
+        EXPECT_STREQ(c.tag, config.tag);
+        for (const char *folder :
+             {"inbox", LEAGUE_DAYS_DIR, LEAGUE_HELD_DIR, LEAGUE_BAD_DIR, LEAGUE_REFUSED_DIR}) {
+            struct stat status;
+            EXPECT_TRUE(stat(folder, &status) == 0 && S_ISDIR(status.st_mode)) << folder;
+        }
+        std::vector<unsigned char> written = file_bytes(LEAGUE_CONFIG_PATH);
+        EXPECT_EQ(1, run(league_board_join, join_options("Other", "BETA", c.key), &out));
+        EXPECT_EQ(written, file_bytes(LEAGUE_CONFIG_PATH)) << "never replaced";
+    }
+}
+
+TEST(LeagueBoardCommands, CheckNamesTheFailingLink) {
+    const struct {
+        const char *what;
+        void (*spoil)();
+        const char *line;
+    } cases[] = {
+        {"sound", [] {}, "league check: ok\n"},
+        {"the key gone", [] { unlink("coordinator.pub"); },
+         "league check: link coordinator: key coordinator.pub is missing\n"},
+        {"the inbox a file",
+         [] {
+             rmdir("inbox");
+             put_file("inbox", {1});
+         },
+         "league check: link coordinator: inbox inbox is not a folder\n"},
+        {"a folder gone", [] { rmdir(LEAGUE_BAD_DIR); },
+         "league check: league/bad is not a writable folder\n"},
+        {"market.lgd damaged",
+         [] {
+             put_file("market.lgd", {1, 2, 3});
+         },
+         "league check: market.lgd is damaged\n"},
+        {"league.cfg broken",
+         [] {
+             put_file(LEAGUE_CONFIG_PATH, {'x', '\n'});
+         },
+         "league check: league.cfg line 1: unknown setting 'x'\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedWorkDir dir;
+        joined_board();
+        c.spoil();
+        std::string out;
+        EXPECT_EQ(std::string(c.line) == "league check: ok\n" ? 0 : 1,
+                  run(league_board_check, CtlOptions(), &out));
+        EXPECT_EQ(c.line, out);
+    }
+}
+
+TEST(LeagueBoardCommands, StatusNamesTheLastDayAndTheMissingOne) {
+    ScopedWorkDir dir;
+    joined_board();
+    league_test_deliver(league_test_name(1, 1), league_test_file(league_test_day(1, 1)));
+    std::string out;
+    ASSERT_EQ(0, run(league_board_import, CtlOptions(), &out));
+    EXPECT_TRUE(has(out, "league: applied day 1 of season 1 (Jan 01 2027) from")) << out;
+    league_test_deliver(league_test_name(1, 3), league_test_file(league_test_day(1, 3)));
+    ASSERT_EQ(0, run(league_board_import, CtlOptions(), &out));
+    EXPECT_EQ("league: waiting for day 2 of season 1\n", out);
+    ASSERT_EQ(0, run(league_board_status, CtlOptions(), &out));
+    EXPECT_TRUE(has(out, "last applied day: day 1 (Jan 01 2027), sequence 1\n")) << out;
+    EXPECT_TRUE(has(out, "in the inbox: 1 day(s) waiting for day 2 of season 1\n")) << out;
+    EXPECT_TRUE(has(out, "bad: 0\nrefused: 0\n")) << out;
+}
+
+TEST(LeagueBoardCommands, CheckTellsTheLastAppliedDayAndADamagedState) {
+    ScopedWorkDir dir;
+    joined_board();
+    write_players({});
+    league_test_deliver(league_test_name(1, 1), league_test_file(league_test_day(1, 1)));
+    std::string out;
+    ASSERT_EQ(0, run(league_board_import, CtlOptions(), &out));
+    EXPECT_EQ(0, run(ctl_check, CtlOptions(), &out)) << out;
+    EXPECT_TRUE(has(out, "market.lgd: the last league day applied is day 1 of season 1 "
+                         "(Jan 01 2027), sequence 1\n"))
+        << out;
+    put_file("market.lgd", {1, 2, 3});
+    EXPECT_EQ(1, run(ctl_check, CtlOptions(), &out));
+    EXPECT_TRUE(has(out, "PROBLEM market.lgd: not a sound league state")) << out;
+}
