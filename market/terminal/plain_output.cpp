@@ -33,9 +33,13 @@ void set_plain_output(int on) {
     after_blank = 1;
 }
 
-int plain_output() { return plain_on; }
+int plain_output() {
+    return plain_on;
+}
 
-int plain_at_line_start() { return line_start; }
+int plain_at_line_start() {
+    return line_start;
+}
 
 size_t plain_text(const char *text, size_t length, char *out) {
     size_t n = 0;

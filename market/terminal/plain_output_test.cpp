@@ -33,15 +33,17 @@ TEST_F(PlainOutput, KeepsTheWordsAndDropsWhatIsDrawing) {
         std::string text, sent;
     } cases[] = {
         {"\x1b[1;37;42mTHE\x1b[0m MARKET\x1b[K\r\n", "THE MARKET\r\n"},
-        {"\xC9\xCD\xCD\xBB\r\n", "\r\n"},                     // a box line: nothing
-        {"\xBA  T H E\xBA\r\n", "  T H E \r\n"},              // a run between words: one blank
-        {"\x1b[1m[\x04]\x1b[2D Buy", " Buy"},                 // the menu marker
+        {"\xC9\xCD\xCD\xBB\r\n", "\r\n"},          // a box line: nothing
+        {"\xBA  T H E\xBA\r\n", "  T H E \r\n"},   // a run between words: one blank
+        {"\x1b[1m[\x04]\x1b[2D Buy", " Buy"},      // the menu marker
         {"  Press [ENTER] to continue...", "  Press ENTER to continue..."},
         {"Sure (Y/[N]): ", "Sure (Y/N): "},
-        {"Error\x07", "Error\x07"},                           // the bell stays
-        {"ab\b \b\tc", "ab\b \b\tc"},                         // echo erasing, a tab
-        {"Caf\x82 \x84", "Caf\x82 \x84"},                     // code page letters stay
-        {"\x1b" "cA\x1b[?25lB", "AB"},                         // other sequences too
+        {"Error\x07", "Error\x07"},         // the bell stays
+        {"ab\b \b\tc", "ab\b \b\tc"},       // echo erasing, a tab
+        {"Caf\x82 \x84", "Caf\x82 \x84"},   // code page letters stay
+        {"\x1b"
+         "cA\x1b[?25lB",
+         "AB"},   // other sequences too
     };
     for (const auto &c : cases) {
         set_plain_output(1);
@@ -69,4 +71,4 @@ TEST_F(PlainOutput, PositioningAndClearingBecomeLineFeeds) {
               door_test_output());
 }
 
-}  // namespace
+}   // namespace
