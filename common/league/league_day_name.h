@@ -14,9 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int LEAGUE_TAG_SIZE = 9;          // a board's tag: 1 to 8 letters or digits, a NUL
+constexpr int LEAGUE_TAG_SIZE = 9;   // a board's tag: 1 to 8 letters or digits, a NUL
 constexpr int LEAGUE_SLUG_MAX = 20;
-constexpr int LEAGUE_DAY_NAME_SIZE = 80;    // room for the longest name and a NUL
+constexpr int LEAGUE_DAY_NAME_SIZE = 80;   // room for the longest name and a NUL
 
 // 1 when `tag` is 1 to 8 ASCII letters or digits, else 0.
 int league_tag_sound(const char *tag);

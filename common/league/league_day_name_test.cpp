@@ -41,11 +41,11 @@ TEST(LeagueDayName, IsReadWithoutCaseAndRefusesAnythingElse) {
     ASSERT_EQ(0, league_day_name_parse("VANTRELIUM-ALPHA-S2-D30.VLD", &season, &day));
     EXPECT_EQ(2, season);
     EXPECT_EQ(30, day);
-    for (const char *bad : {"", ".vantrelium-alpha-s1-d1.vld", "vantrelium-alpha-s1-d1.vld.tmp",
-                            "vantrelium-alpha-s1-d1.vl", "alpha-s1-d1.vld", "-alpha-s1-d1.vld",
-                            "v--s1-d1.vld", "v-a-s0-d1.vld", "v-a-s1-d0.vld", "v-a-s01-d1.vld",
-                            "v-a-s1-d2147483648.vld", "v-a-s1-d1x.vld", "v-a-s-d1.vld",
-                            "v-a-s1d1.vld", "v-a-s1-d1.dat", "v-a-s1-d.vld"})
+    for (const char *bad :
+         {"", ".vantrelium-alpha-s1-d1.vld", "vantrelium-alpha-s1-d1.vld.tmp",
+          "vantrelium-alpha-s1-d1.vl", "alpha-s1-d1.vld", "-alpha-s1-d1.vld", "v--s1-d1.vld",
+          "v-a-s0-d1.vld", "v-a-s1-d0.vld", "v-a-s01-d1.vld", "v-a-s1-d2147483648.vld",
+          "v-a-s1-d1x.vld", "v-a-s-d1.vld", "v-a-s1d1.vld", "v-a-s1-d1.dat", "v-a-s1-d.vld"})
         EXPECT_EQ(-1, league_day_name_parse(bad, &season, &day)) << bad;
 }
 
