@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,15 +104,51 @@ const Screen WALK[] = {
     {"scoring summary", "Press ENTER to exit...", "\r"},
 };
 
-TEST(PlainSession, EveryScreenIsWordsWithFewSymbols) {
+// A caller new to the game: the graphics question, the new-player text, the documentation
+// menu and the documentation (two pages), then straight out again.
+const Screen NEW_CALLER_WALK[] = {
+    {"sign-on", "Press ENTER to continue...", "\r"},
+    {"graphics question", "Please select graphics mode (0-2): ", "1"},
+    {"new-player text", "Press ENTER to continue...", "\r"},
+    {"documentation menu", "Enter desired function (1-3): ", "1\r"},
+    {"documentation", "Press ENTER to continue...", "\r"},
+    {"documentation, page 2, editor access", "Press ENTER to continue...", "\r"},
+    {"price changes", "Press ENTER to continue...", "\r"},
+    {"main screen", "Marked: Brokers Report ", "g"},
+    {"quit question", "(Y/N): ", "y\r"},
+    {"scoring summary", "Press ENTER to exit...", "\r"},
+};
+
+struct Walk {
+    const char *name;
+    const Screen *screens;
+    size_t count;
+    bool known;   // the caller has a record (asking for colour); else new to the game
+};
+
+void PrintTo(const Walk &walk, std::ostream *out) {
+    *out << walk.name;
+}
+
+class PlainWalk : public ::testing::TestWithParam<Walk> {};
+
+TEST_P(PlainWalk, EveryScreenIsWordsWithFewSymbols) {
+    const Walk &walk = GetParam();
     GameDir dir;
     Market image = game::built_in_market(game::today_text());
     ASSERT_EQ(0, game::write_market_file(dir.file("market.dat"), image));
-    Player p = game::player_record(game::console_name(), image, 1000);
-    p.graphics_mode = 2;
-    p.holdings[WHS].short_shares = 4;
-    p.holdings[WHS].short_price = 10;   // called at 16, WHS stands at 26
-    ASSERT_EQ(0, game::write_players_file(dir.file("market.plr"), {p}));
+    if (walk.known) {
+        Player p = game::player_record(game::console_name(), image, 1000);
+        p.graphics_mode = 2;
+        p.holdings[WHS].short_shares = 4;
+        p.holdings[WHS].short_price = 10;   // called at 16, WHS stands at 26
+        ASSERT_EQ(0, game::write_players_file(dir.file("market.plr"), {p}));
+    } else {
+        std::string documentation;
+        for (int line = 1; line <= 20; line++)
+            documentation += "Line " + std::to_string(line) + " of the documentation.\r\n";
+        dir.write("market.doc", documentation);
+    }
     kit::SessionOptions o = game::local_options(dir);
     o.command_line = kit::CommandLine::CUSTOM;
     o.args = {"--plain"};
@@ -119,12 +156,13 @@ TEST(PlainSession, EveryScreenIsWordsWithFewSymbols) {
     ASSERT_TRUE(play.start());
 
     size_t from = 0;
-    for (const Screen &screen : WALK) {
+    for (size_t i = 0; i < walk.count; i++) {
+        const Screen &screen = walk.screens[i];
         ASSERT_TRUE(play.await(screen.shown)) << "at the screen: " << screen.name;
         const std::string &sent = play.session().transcript();
         Share share = symbol_share(sent.substr(from));
-        std::printf("plain screen %-32s %5zu characters, %3zu symbols, %4.1f %%\n", screen.name,
-                    share.characters, share.symbols, share.percent());
+        std::printf("plain screen (%s) %-36s %5zu characters, %3zu symbols, %4.1f %%\n", walk.name,
+                    screen.name, share.characters, share.symbols, share.percent());
         EXPECT_LT(share.percent(), 5.0) << screen.name << ":\n" << sent.substr(from);
         from = sent.size();
         play.type(screen.keys);
@@ -136,6 +174,12 @@ TEST(PlainSession, EveryScreenIsWordsWithFewSymbols) {
     for (char c : all)
         ASSERT_FALSE((unsigned char)c >= 0xB0 && (unsigned char)c <= 0xDF) << "a line character";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    PlainSession, PlainWalk,
+    ::testing::Values(Walk{"known caller", WALK, sizeof WALK / sizeof WALK[0], true},
+                      Walk{"new caller", NEW_CALLER_WALK,
+                           sizeof NEW_CALLER_WALK / sizeof NEW_CALLER_WALK[0], false}));
 
 // The same caller's session twice, over telnet from a board, with and without --plain: the
 // same keys (the keypad's, which both take) buy, sell short, pay for a brokers report and
