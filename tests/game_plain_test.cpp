@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 // quit. The market, the player file and the top-ten bulletin come out byte for byte alike,
 // but for the times of day they hold.
 struct Played {
-    std::string market, players, bulletin;
+    std::string market, players, bulletin, log;
     long ccc_common = -1, ccc_short = -1;
 };
 
@@ -245,6 +245,7 @@ Played play_the_same_keys(bool plain) {
     out.market = dir.read("market.dat");
     out.players = without_clock(dir.read("market.plr"));
     out.bulletin = dir.read("market.bul");
+    out.log = dir.read("market.log");
     out.bulletin.erase(0, out.bulletin.find("Player Name"));   // after "Last updated: <time>"
     std::vector<Player> after = game::read_players_file(dir.file("market.plr"));
     if (after.size() == 1) {
@@ -265,6 +266,10 @@ TEST(PlainSession, TheSameKeysMakeTheSameGame) {
     // The keys did trade: 5 CCC common bought, 2 sold short.
     EXPECT_EQ(5, drawn.ccc_common);
     EXPECT_EQ(2, drawn.ccc_short);
+    // Only the door log tells the two apart.
+    const std::string noted = "settings: plain text for screen readers (--plain)";
+    EXPECT_EQ(std::string::npos, drawn.log.find(noted));
+    EXPECT_NE(std::string::npos, plain.log.find(noted)) << plain.log;
 }
 
 }   // namespace
