@@ -132,10 +132,6 @@ void show_common_column() {
 // cell and leaves the "/" and the price as they are.
 void update_count_cell(int company, int cell, long count) {
     if (company < 0 || company >= COMPANY_COUNT || cell < 0 || cell >= KIND_COUNT) return;
-    if (plain_output()) {   // the company's whole row, with the count it now holds
-        show_market_row(company);
-        return;
-    }
     set_cursor(14 + 16 * cell, company + TABLE_FIRST_ROW);
     put_text("%9ld", count);
 }
