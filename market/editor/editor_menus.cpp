@@ -5,9 +5,11 @@
 #include "market/screens/company_profile.h"
 #include "market/screens/markers.h"
 #include "market/screens/menu_loop.h"
+#include "market/screens/plain_menu.h"
 #include "market/screens/player_profile.h"
 #include "market/screens/prompt_line.h"
 #include "market/screens/section_bar.h"
+#include "market/terminal/plain_output.h"
 #include "market/terminal/terminal.h"
 
 int editor_selected_company;
@@ -64,6 +66,11 @@ const EditorMenuText STOCKS_TEXT = {
 // clang-format on
 
 void draw_menu_text(const EditorMenuText *menu) {
+    if (plain_output()) {
+        set_cursor(0, BAR_ROW);
+        show_plain_menu(menu->bar, menu->items, menu->count);
+        return;
+    }
     show_section_bar(menu->bar, BAR_ROW);
     put_text(ESC "[0;37;40m");
     for (int row = MENU_AREA_FIRST; row <= MENU_AREA_LAST; row++) {
@@ -102,14 +109,26 @@ void show_edit_prompt() {
     show_prompt("Select edit function...");
 }
 
+namespace {
+
+// Plain output: the keys that page the editor's records, which the menu loop does not know.
+void show_plain_paging_keys() {
+    if (plain_output())
+        put_text("9 or Page Up shows the one before, 3 or Page Down the next one\r\n");
+}
+
+}   // namespace
+
 void show_edit_player_screen() {
     show_player_profile(editor_selected_company);
     mark_company(0, EDITOR_ARROW_COLUMN, 2 + editor_selected_company);
+    show_plain_paging_keys();
 }
 
 void show_edit_company_screen() {
     show_company_profile(editor_current_company);
     show_trend_line(editor_current_company);
+    show_plain_paging_keys();
 }
 
 const MenuSpec EDITOR_MAIN_MENU = {16, 4, draw_main, show_edit_prompt, nullptr, MENU_ITEMS};

@@ -2,10 +2,12 @@
 // line of start price, split price and trend per kind.
 #include "common/market_file.h"
 #include "market/screens/company_profile.h"
+#include "market/screens/kind_words.h"
 #include "market/screens/price_graph.h"
 #include "market/screens/prompt_line.h"
 #include "market/screens/section_bar.h"
 #include "market/screens/selections.h"
+#include "market/terminal/plain_output.h"
 #include "market/terminal/terminal.h"
 
 namespace {
@@ -33,6 +35,24 @@ void start_row(int row) {
     clear_line();
 }
 
+void show_plain_kind(const Company &c, int k) {
+    if (c.total[k] == 0)
+        put_text("    %s: Not traded\r\n", kind_label(k));
+    else
+        put_text("    %s: total %ld, current %ld, price $%d.00\r\n", kind_label(k),
+                 (long)c.total[k], (long)c.available[k], c.price[k][0]);
+}
+
+// The editor's start price, split price and trend of a kind as one line.
+void show_plain_trend(const Company &c, int k) {
+    if (c.total[k] == 0)
+        return;
+    put_text("    %s: start $%d.00", kind_label(k), c.initial_price[k]);
+    if (k == COMMON)
+        put_text(", split $%d.00", c.split_price);
+    put_text(", trend %s\r\n", trend_name(c.trend[k]));
+}
+
 bool valid_company(int company) {
     return company >= 0 && company < COMPANY_COUNT;
 }
@@ -52,10 +72,13 @@ void show_company_profile(int company) {
     start_row(4);
     put_text(ESC "[1m    Stock type     : " ESC "[0m%s\r\n", type_name(c.company_type));
     start_row(5);
-    put_text(ESC "[1m                      Total   Current    Price\r\n");
+    if (!plain_output())
+        put_text(ESC "[1m                      Total   Current    Price\r\n");
     for (int k = 0; k < KIND_COUNT; k++) {
         start_row(6 + k);
-        if (c.total[k] != 0)
+        if (plain_output())   // the column heads in each row's words
+            show_plain_kind(c, k);
+        else if (c.total[k] != 0)
             put_text(ESC "[1m    %s: " ESC "[0m%7ld  %7ld  $%4d.00\r\n", KIND_LABELS[k],
                      (long)c.total[k], (long)c.available[k], c.price[k][0]);
         else
@@ -105,6 +128,12 @@ void company_profile() {
 void show_trend_line(int company) {
     if (!valid_company(company)) return;
     const Company &c = market.companies[company];
+    if (plain_output()) {
+        set_cursor(0, 5);
+        for (int k = 0; k < KIND_COUNT; k++)
+            show_plain_trend(c, k);
+        return;
+    }
     set_cursor(51, 5);
     put_text(ESC "[1;37;40mStart     Split     Trend\r\n" ESC "[0m");
     for (int k = 0; k < KIND_COUNT; k++) {

@@ -3,6 +3,7 @@
 
 #include "market/screens/screen_mode.h"
 #include "market/screens/screen_state.h"
+#include "market/terminal/plain_output.h"
 #include "market/terminal/terminal.h"
 
 namespace {
@@ -14,8 +15,11 @@ bool mode_draws() {
 
 }  // namespace
 
+// Plain output draws no marker: the menu loop names the marked item in words.
 // The trailing cursor moves leave the terminal cursor inside the marker.
 void mark_menu_item(int bright, int column, int row) {
+    if (plain_output())
+        return;
     set_cursor(column, row);
     if (!mode_draws()) return;
     const char *attribute = bright ? ESC "[1m" : ESC "[0m";
@@ -26,12 +30,16 @@ void mark_menu_item(int bright, int column, int row) {
 }
 
 void clear_menu_mark(int column, int row) {
+    if (plain_output())
+        return;
     set_cursor(column, row);
     if (!mode_draws()) return;
     put_text(ESC "[0m[ ]" ESC "[2D");
 }
 
 void mark_company(int bright, int column, int row) {
+    if (plain_output())
+        return;
     set_cursor(column, row);
     if (!mode_draws()) return;
     const char *attribute = bright ? ESC "[1m" : ESC "[0m";
@@ -42,6 +50,8 @@ void mark_company(int bright, int column, int row) {
 }
 
 void clear_company_mark(int column, int row) {
+    if (plain_output())
+        return;
     set_cursor(column, row);
     if (!mode_draws()) return;
     put_text(ESC "[0m   ");

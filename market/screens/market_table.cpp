@@ -2,9 +2,11 @@
 #include "market/screens/market_table.h"
 
 #include "common/market_file.h"
+#include "market/screens/kind_words.h"
 #include "market/screens/screen_mode.h"
 #include "market/screens/screen_state.h"
 #include "market/screens/section_bar.h"
+#include "market/terminal/plain_output.h"
 #include "market/terminal/terminal.h"
 
 namespace {
@@ -44,7 +46,33 @@ void show_third_cell(int company) {
     }
 }
 
+// Plain output: a company's row as one line of words, "IGM Intergalactic Mining: common
+// 145, 20 held; ...", each kind offered with its price and the units held (the short
+// column: common shares sold short).
+void show_plain_row(int company) {
+    const Company &c = market.companies[company];
+    const Holding &h = player.holdings[company];
+    put_text("%.3s %.31s:", c.symbol, c.name);
+    const char *separator = " ";
+    for (int k = 0; k < KIND_COUNT; k++) {
+        if (c.total[k] == 0)
+            continue;
+        if (k == COMMON && short_column)
+            put_text("%scommon %d, %ld sold short", separator, c.price[k][0], (long)h.short_shares);
+        else
+            put_text("%s%s %d, %ld held", separator, kind_word(k), c.price[k][0], (long)h.held[k]);
+        separator = "; ";
+    }
+    put_text("\r\n");
+}
+
 void show_third_column() {
+    if (plain_output()) {   // the rows again when they turn to the shares sold short
+        if (short_column)
+            for (int i = 0; i < COMPANY_COUNT; i++)
+                show_plain_row(i);
+        return;
+    }
     set_cursor(0, 1);
     show_column_header();
     for (int i = 0; i < COMPANY_COUNT; i++) {
@@ -60,6 +88,10 @@ void show_market_row(int company) {
     const Company &c = market.companies[company];
     const Holding &h = player.holdings[company];
     set_cursor(0, company + TABLE_FIRST_ROW);
+    if (plain_output()) {
+        show_plain_row(company);
+        return;
+    }
     clear_line();
     put_text(ESC "[0m        " ESC "[1m%3.3s     ", c.symbol);
     if (c.total[OPTIONS] != 0)
@@ -81,7 +113,8 @@ void show_market_row(int company) {
 void show_market_table() {
     show_section_bar("THE VANTRELIUM STOCK EXCHANGE", 0);
     set_cursor(0, 1);                        // where the bar's line end left it, bar or not
-    show_column_header();
+    if (!plain_output())
+        show_column_header();
     for (int i = 0; i < COMPANY_COUNT; i++) show_market_row(i);
 }
 

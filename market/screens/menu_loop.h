@@ -32,5 +32,10 @@ constexpr int MENU_CHOSEN = 0;
 // any other event shows its message there for 3 seconds and ends the session (status 0).
 int run_menu_at(const MenuSpec *menu, int *item, int (*accept)(int key));
 
+// Plain output's turn of a menu loop in place of drawing the marker: names the keys when
+// *told is 0 (a loop sets it to 0 to have them told again) and the marked item when it is
+// not the one last named, then reads the next key as get_menu_key does.
+int plain_menu_turn(const MenuSpec *menu, int item, int *told);
+
 // The same from item `start`: returns the chosen item, or -(100 + key) for a key accept took.
 int run_menu(const MenuSpec *menu, int start, int (*accept)(int key));

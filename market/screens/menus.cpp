@@ -2,8 +2,10 @@
 #include "market/screens/menus.h"
 
 #include "market/screens/menu_loop.h"
+#include "market/screens/plain_menu.h"
 #include "market/screens/prompt_line.h"
 #include "market/screens/section_bar.h"
+#include "market/terminal/plain_output.h"
 #include "market/terminal/terminal.h"
 
 namespace {
@@ -13,8 +15,14 @@ constexpr int MENU_FIRST_ROW = 15;
 constexpr int MENU_LAST_ROW = 21;
 constexpr int ITEM_COLUMN = 30;
 
-// Every row of the menu area is cleared; rows without an item stay empty.
+// Every row of the menu area is cleared; rows without an item stay empty. Plain output
+// lists the items with their keys.
 void show_menu(const char *title, int first_item_row, const char *const *items, int count) {
+    if (plain_output()) {
+        set_cursor(0, MENU_BAR_ROW);
+        show_plain_menu(title, items, count);
+        return;
+    }
     show_section_bar(title, MENU_BAR_ROW);
     put_text(ESC "[0;37;40m");
     for (int row = MENU_FIRST_ROW; row <= MENU_LAST_ROW; row++) {

@@ -2,7 +2,9 @@
 #include "market/screens/price_graph.h"
 
 #include "common/market_file.h"
+#include "market/screens/kind_words.h"
 #include "market/screens/screen_mode.h"
+#include "market/terminal/plain_output.h"
 #include "market/terminal/terminal.h"
 
 namespace {
@@ -58,12 +60,32 @@ int price_row(int price, int base, int step) {
     return BOTTOM_ROW - j;
 }
 
+// Plain output: the graph as one line of words, the prices from the oldest day to today,
+// then the highest and the lowest.
+void show_plain_prices(int kind, const int16_t *h) {
+    set_cursor(AXIS_COLUMN, TITLE_ROW);
+    put_text("%s ten-day prices:", kind_word(kind));
+    int low = h[0], high = h[0];
+    for (int d = PRICE_DAYS - 1; d >= 0; d--) {
+        put_text(" %d,", h[d]);
+        if (h[d] < low)
+            low = h[d];
+        if (h[d] > high)
+            high = h[d];
+    }
+    put_text(" highest %d, lowest %d\r\n", high, low);
+}
+
 }  // namespace
 
 void show_price_graph(int kind, int company) {
     if (kind < 1 || kind > KIND_COUNT || company < 0 || company >= COMPANY_COUNT) return;
     int k = kind - 1;
     const int16_t *h = market.companies[company].price[k];
+    if (plain_output()) {
+        show_plain_prices(k, h);
+        return;
+    }
     int mode = screen_mode();
     bool colour = mode == MODE_COLOUR;
     const GraphGlyphs &g = mode == MODE_PLAIN ? PLAIN_GLYPHS : LINE_GLYPHS;

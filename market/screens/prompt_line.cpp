@@ -4,6 +4,7 @@
 #include "market/screens/session_events.h"
 #include "market/screens/session_exit.h"
 #include "market/screens/session_state.h"
+#include "market/terminal/plain_output.h"
 #include "market/terminal/terminal.h"
 
 namespace {
@@ -46,10 +47,14 @@ void wait_for_enter() {
     read_answer();
 }
 
-// A five-minute warning answers with its marker text, which is neither yes nor no.
+// A five-minute warning answers with its marker text, which is neither yes nor no. Plain
+// output says the default in words: the brackets that mark it are not sent.
 int ask_yes_no(const char *question, int default_answer) {
     start_prompt_line();
-    put_text(ESC "[0m  %s", question);
+    if (plain_output())
+        put_text("  Y or N, Enter alone is %s. %s", default_answer ? "Y" : "N", question);
+    else
+        put_text(ESC "[0m  %s", question);
     read_answer();
     switch (line_buffer[0]) {
     case 'Y': case 'y': return 1;

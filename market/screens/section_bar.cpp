@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "market/screens/screen_mode.h"
+#include "market/terminal/plain_output.h"
 #include "market/terminal/terminal.h"
 
 namespace {
@@ -63,6 +64,10 @@ void fill_run(char *run, char fill, int length) {
 void show_section_bar(const char *title, int row) {
     set_cursor(0, row);
     clear_line();
+    if (plain_output()) {   // the title alone makes the line
+        put_text("%s\r\n", title);
+        return;
+    }
     int mode = screen_mode();
     if (mode < MODE_PLAIN || mode > MODE_COLOUR) return;
     int left = 0, right = 0;
@@ -81,7 +86,10 @@ void show_section_bar(const char *title, int row) {
     put_text("  " ESC "[1;37;40m%s %s %s\r\n", left_run, title, right_run);
 }
 
+// Plain output has no areas to name: the prompts follow the text.
 void show_messages_bar() {
+    if (plain_output())
+        return;
     show_section_bar("MESSAGES & PROMPTS", 22);
     put_text(ESC "[0;37;40m");
 }

@@ -4,9 +4,11 @@
 #include "common/records.h"
 #include "market/screens/menu_loop.h"
 #include "market/screens/menus.h"
+#include "market/screens/plain_menu.h"
 #include "market/screens/prompt_line.h"
 #include "market/screens/screen_state.h"
 #include "market/screens/session_state.h"
+#include "market/terminal/plain_output.h"
 #include "market/terminal/terminal.h"
 
 namespace {
@@ -37,6 +39,10 @@ int graphics_menu() {
 }
 
 int select_company(int from_trading) {
+    if (plain_output()) {
+        set_cursor(0, 2);
+        show_plain_companies();
+    }
     show_company_prompt();
     int item = current_company;
     run_menu_at(from_trading ? &COMPANY_FROM_TRADING : &COMPANY_FROM_MAIN, &item, nullptr);

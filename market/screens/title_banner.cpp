@@ -2,6 +2,7 @@
 #include "market/screens/title_banner.h"
 
 #include "market/screens/screen_mode.h"
+#include "market/terminal/plain_output.h"
 #include "market/terminal/terminal.h"
 
 namespace {
@@ -23,6 +24,10 @@ void banner_box_line(char left, char right) {
 
 void show_title_banner() {
     clear_screen();
+    if (plain_output()) {   // the title as words, not letter by letter
+        put_text("THE ZODODIVUZA STOCK EXCHANGE\r\n");
+        return;
+    }
     switch (screen_mode()) {
     case 0:
         put_text("\r\n");

@@ -9,7 +9,9 @@
 #include "market/screens/error_log.h"
 #include "market/screens/markers.h"
 #include "market/screens/market_table.h"
+#include "market/screens/menu_loop.h"
 #include "market/screens/menus.h"
+#include "market/screens/plain_menu.h"
 #include "market/screens/prompt_line.h"
 #include "market/screens/section_bar.h"
 #include "market/screens/selections.h"
@@ -23,6 +25,7 @@
 #include "market/session/trading_menu.h"
 #include "market/terminal/caller_line.h"
 #include "market/terminal/cursor_track.h"
+#include "market/terminal/plain_output.h"
 #include "market/terminal/terminal.h"
 #include "market/trading/trading.h"
 
@@ -194,9 +197,23 @@ void run_main_item(int item) {
 
 [[noreturn]] void main_command_loop() {
     int item = 0;
+    int told = 0;   // plain output: see plain_menu_turn
     for (;;) {
-        mark_menu_item(1, MENU_COLUMN, MENU_FIRST_ROW + item);
-        int key = get_menu_key();
+        int key;
+        if (plain_output()) {
+            key = plain_menu_turn(&MAIN_MENU_SPEC, item, &told);
+            int chosen = plain_key_item(key, MAIN_MENU_SPEC.item_count);
+            if (chosen >= 0) {   // an item's own key: as if marked and Enter typed
+                item = chosen;
+                key = '\r';
+            }
+            if (key != DOOR_KEY_UP && key != DOOR_KEY_DOWN && key != DOOR_KEY_HOME &&
+                key != DOOR_KEY_END && key != '8' && key != '2' && key != '7' && key != '1')
+                told = 0;   // the menu is shown again after an item, or the key is not its own
+        } else {
+            mark_menu_item(1, MENU_COLUMN, MENU_FIRST_ROW + item);
+            key = get_menu_key();
+        }
         switch (key) {
         case '\r':
         case ' ':

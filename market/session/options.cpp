@@ -14,11 +14,19 @@
 #include "door/opendoor.h"
 #include "doorlog/door_log.h"
 #include "market/session/startup.h"
+#include "market/terminal/plain_output.h"
 
 MarketOptions market_options;
 
 enum OptionName {
-    OPT_HELP, OPT_VERSION, OPT_GAME_DIR, OPT_CHARSET, OPT_ALIAS, OPT_IDLE, OPT_LOG,
+    OPT_HELP,
+    OPT_VERSION,
+    OPT_GAME_DIR,
+    OPT_CHARSET,
+    OPT_ALIAS,
+    OPT_IDLE,
+    OPT_LOG,
+    OPT_PLAIN,
 };
 
 struct OptionEntry {
@@ -32,7 +40,7 @@ namespace {
 const OptionEntry OPTION_TABLE[] = {
     {"help", OPT_HELP, 0},       {"version", OPT_VERSION, 0}, {"game-dir", OPT_GAME_DIR, 1},
     {"charset", OPT_CHARSET, 1}, {"alias", OPT_ALIAS, 0},     {"idle", OPT_IDLE, 1},
-    {"log", OPT_LOG, 1},
+    {"log", OPT_LOG, 1},         {"plain", OPT_PLAIN, 0},
 };
 const int OPTION_COUNT = (int)(sizeof OPTION_TABLE / sizeof OPTION_TABLE[0]);
 
@@ -72,6 +80,9 @@ int options_set(MarketOptions *options, const OptionEntry *entry, const char *va
     case OPT_HELP:     options->help = 1; break;
     case OPT_VERSION:  options->version = 1; break;
     case OPT_ALIAS:    options->alias = 1; break;
+    case OPT_PLAIN:
+        options->plain = 1;
+        break;
     case OPT_GAME_DIR:
         if (value[0] == '\0')
             return options_refuse(options, "--game-dir needs a directory");
@@ -169,6 +180,8 @@ void print_market_usage(FILE *out) {
         "  --alias            play under the drop file's alias (DOOR32.SYS line 7, DOOR.SYS\n"
         "                     line 36) instead of the real name\n"
         "  --idle SECONDS     end a session after SECONDS without a key (default 200; 0: never)\n"
+        "  --plain            plain text for screen readers: no colour, no line characters,\n"
+        "                     no cursor moves; tables, menus and graphs as lines of words\n"
         "  --log FILE         the door log (default: market.log in the game directory)\n"
         "  --help             show this help and exit\n"
         "  --version          show the version and exit\n"
@@ -247,6 +260,10 @@ int market_command_line(int argc, char **argv, char *args[MARKET_POSITIONAL_MAX 
     door_log("settings: inactivity limit %d seconds%s, character set %s, player name: %s",
              o->idle_seconds, o->idle_seconds == 0 ? " (none)" : "", charset_name(o->charset),
              o->alias ? "the alias (--alias)" : "the real name");
+    if (o->plain) {
+        set_plain_output(1);
+        door_log("settings: plain text for screen readers (--plain)");
+    }
     if (access("market.dat", F_OK) != 0)
         door_log("no market.dat in %s yet: this session starts a new market here", here);
 

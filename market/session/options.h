@@ -26,6 +26,7 @@ struct MarketOptions {
     int         charset;              // --charset: a MarketCharset
     int         alias;                // --alias: the drop file's alias is the player's name
     int         idle_seconds;         // --idle; 0 = no limit
+    int plain;                        // --plain: plain text for screen readers
     const char *log_path;             // --log; nullptr: market.log in the game directory
     int         positional_count;     // positional arguments given (all of them)
     char       *positional[MARKET_POSITIONAL_MAX];   // the first ones, as given

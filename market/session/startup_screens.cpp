@@ -17,6 +17,7 @@
 #include "market/screens/title_banner.h"
 #include "market/session/config.h"
 #include "market/session/text_lines.h"
+#include "market/terminal/plain_output.h"
 #include "market/terminal/terminal.h"
 
 namespace {
@@ -75,7 +76,8 @@ void page_display_file(FileHandle *file) {
                 sleep_seconds(3);
                 end_session(SESSION_PLAYED);
             }
-            erase_chars((int)std::strlen(line_buffer) + 55);
+            if (!plain_output())   // plain output leaves the answered prompt standing
+                erase_chars((int)std::strlen(line_buffer) + 55);
             count = 1;
         }
     }

@@ -13,6 +13,7 @@
 #include "door/opendoor.h"
 #include "doorlog/door_log.h"
 #include "market/terminal/cursor_track.h"
+#include "market/terminal/plain_output.h"
 
 char line_buffer[LINE_BUFFER_SIZE];
 
@@ -60,10 +61,30 @@ int carrier_gone() {
 
 // --- output
 
-// Everything the layer sends goes through here, so the cursor is followed.
+// Everything the layer sends goes through here, so the cursor is followed. Plain output
+// sends the text's plain form; its lines scroll, so no row limits an echo.
 void send_text(const char *text) {
+    if (plain_output()) {
+        size_t length = strlen(text);
+        char local[1024];
+        char *plain = length < sizeof local ? local : (char *)malloc(length + 1);
+        if (!plain)
+            return;
+        if (plain_text(text, length, plain) > 0)
+            od_disp_emu(plain, 1);
+        if (plain != local)
+            free(plain);
+        cursor_track_lose();
+        return;
+    }
     od_disp_emu(text, 1);
     cursor_track_feed(text, strlen(text));
+}
+
+// A positioning in plain output: a line feed, unless a line has just ended.
+void plain_new_line() {
+    if (!plain_at_line_start())
+        send_text("\r\n");
 }
 
 }   // namespace
@@ -138,12 +159,25 @@ void erase_chars(int n) {
     }
 }
 
+// Plain output: a new screen starts after a blank line; erasing sends nothing.
 void clear_screen() {
+    if (plain_output()) {
+        plain_new_line();
+        send_text("\r\n");
+        return;
+    }
     od_clr_scr();
     cursor_track_set(0, 0);
 }
-void clear_line() { od_clr_line(); }
+void clear_line() {
+    if (!plain_output())
+        od_clr_line();
+}
 void set_cursor(int column, int row) {
+    if (plain_output()) {
+        plain_new_line();
+        return;
+    }
     od_set_cursor(row + 1, column + 1);
     cursor_track_set(column, row);
 }

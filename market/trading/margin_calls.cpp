@@ -3,6 +3,7 @@
 #include "common/market_file.h"
 #include "market/screens/session_state.h"
 #include "market/screens/title_banner.h"
+#include "market/terminal/plain_output.h"
 #include "market/terminal/terminal.h"
 #include "market/trading/money.h"
 #include "market/trading/report_prompt.h"
@@ -50,12 +51,18 @@ void settle_call(int index, int64_t *due) {
     Company *company = &market.companies[index];
     Holding *holding = &player.holdings[index];
     const int64_t shares = holding->short_shares;
-    put_text("                          %.*s          ", SYMBOL_SIZE - 1, company->symbol);
-    put_text("%7ld     ", (long)shares);
+    if (!plain_output()) {
+        put_text("                          %.*s          ", SYMBOL_SIZE - 1, company->symbol);
+        put_text("%7ld     ", (long)shares);
+    }
 
     add_to(&player.cash, ((int64_t)holding->short_price * shares) / 2);   // the deposit
     const int64_t cost = (int64_t)company->price[COMMON][0] * shares;
-    put_text("%7ld.00\r\n", (long)cost);
+    if (plain_output())   // the row in words
+        put_text("        %.*s: %ld shares short, cost %ld.00\r\n", SYMBOL_SIZE - 1,
+                 company->symbol, (long)shares, (long)cost);
+    else
+        put_text("%7ld.00\r\n", (long)cost);
     *due += cost;
     holding->short_shares = 0;
     add_to(&company->available[COMMON], shares);
@@ -75,8 +82,9 @@ int margin_calls() {
     put_text(ESC "[1;37m");
     put_text("                             NOTICE: MARGIN CALL\r\n");
     put_text("\r\n");
-    put_text("                        Company     Shares Short      Cost\r\n");
-    put_text(REPORT_RULE);
+    if (!plain_output())
+        put_text("                        Company     Shares Short      Cost\r\n");
+    show_report_rule();
     put_text(ESC "[0;37m");
 
     int64_t due = 0;
@@ -84,7 +92,7 @@ int margin_calls() {
         if (margin_call_applies(&market.companies[i], &player.holdings[i])) settle_call(i, &due);
 
     put_text(ESC "[1;37m");
-    put_text(REPORT_RULE);
+    show_report_rule();
     put_text(ESC "[0;37m");
 
     int wiped_out = 0;

@@ -7,6 +7,7 @@
 #include "market/screens/session_events.h"
 #include "market/screens/session_exit.h"
 #include "market/screens/session_state.h"
+#include "market/terminal/plain_output.h"
 #include "market/terminal/terminal.h"
 #include "market/trading/shared_data.h"
 #include "market/trading/trading.h"
@@ -28,8 +29,13 @@ int32_t ask_quantity(int32_t maximum) {
     }
 }
 
-// Rewrites the counts the transaction changed in their market-table cells.
+// Rewrites the counts the transaction changed in their market-table cells; plain output
+// gives the company's row again, once.
 void show_new_counts(int kind, int company, int security, const Holding *holding) {
+    if (plain_output()) {
+        show_market_row(company);
+        return;
+    }
     switch (kind) {
     case TRADE_BUY:
     case TRADE_SELL:
