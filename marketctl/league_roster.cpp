@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "marketctl/league_files.h"
+#include "marketctl/league_kept_days.h"
 
 namespace {
 
@@ -86,8 +87,9 @@ std::string read_line(const std::string &line, int index, Roster *roster, int *s
     } else if (word == "board") {
         if (words.size() != 4)
             return "board takes a tag, a public key file and an outbox folder";
-        if (!league_tag_sound(words[1].c_str()))
-            return "a board's tag is 1 to 8 letters or digits, not '" + words[1] + "'";
+        std::string tag_problem = roster_tag_problem(words[1]);
+        if (!tag_problem.empty())
+            return tag_problem;
         RosterBoard board;
         strcpy(board.tag, words[1].c_str());
         board.public_key = words[2];
@@ -168,6 +170,15 @@ int roster_write(const char *path, const Roster &roster) {
     std::string dir, name;
     league_split_path(path, &dir, &name);
     return league_put_file(dir, name, text.data(), text.size()) == 0 ? ROSTER_OK : ROSTER_FAILED;
+}
+
+std::string roster_tag_problem(const std::string &tag) {
+    if (!league_tag_sound(tag.c_str()))
+        return "a board's tag is 1 to 8 letters or digits, not '" + tag + "'";
+    if (strcasecmp(tag.c_str(), KEPT_DAY_TAG) == 0)
+        return "the tag '" + tag +
+               "' names the coordinator's own copies of the days: not a board's";
+    return "";
 }
 
 int roster_add_board(Roster *roster, const RosterBoard &board) {

@@ -63,5 +63,9 @@ int roster_add_board(Roster *roster, const RosterBoard &board);
 // Sets the season and rewrites its line in place.
 void roster_set_season(Roster *roster, int32_t season);
 
+// What is wrong with a board's tag, or "" when nothing: 1 to 8 letters or digits, and not
+// the tag of the coordinator's own copies in days/ ("all", in any case).
+std::string roster_tag_problem(const std::string &tag);
+
 // 1 when the league name is 1 to 31 printable ASCII characters with no blank at either end.
 int roster_league_name_sound(const char *name);

@@ -90,6 +90,8 @@ TEST(Roster, EachFaultIsOneLineNamingItsLine) {
          "roster.cfg line 4: a board's tag is 1 to 8 letters or digits, not 'TOOLONGTAG'"},
         {head + "board A-1 a.pub out\n",
          "roster.cfg line 4: a board's tag is 1 to 8 letters or digits, not 'A-1'"},
+        {head + "board All a.pub out\n", "roster.cfg line 4: the tag 'All' names the "
+                                         "coordinator's own copies of the days: not a board's"},
         {head + "board Alpha a.pub out\n# x\nboard ALPHA b.pub out2\n",
          "roster.cfg line 6: board ALPHA is there twice (tags are the same without case)"},
         {head + "boards A a.pub out\n", "roster.cfg line 4: unknown line 'boards'"},

@@ -262,8 +262,8 @@ std::string league_arguments_problem(const CtlOptions &options) {
         return "league join needs NAME TAG COORDINATOR-KEY INBOX";
     if (command == "add" && args.size() < 3)
         return "league add needs a tag, a public key file and an outbox folder";
-    if (command == "add" && !league_tag_sound(args[0].c_str()))
-        return "a board's tag is 1 to 8 letters or digits, not '" + args[0] + "'";
+    if (command == "add" && !roster_tag_problem(args[0]).empty())
+        return roster_tag_problem(args[0]);
     for (size_t a = 1; command == "add" && a < 3; a++)
         if (args[a].empty() || args[a].find_first_of(" \t") != std::string::npos)
             return "roster.cfg paths hold no blank: '" + args[a] + "'";
