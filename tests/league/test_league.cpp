@@ -46,8 +46,7 @@ pid_t start_marketctl(const std::string &dir, const std::vector<std::string> &ar
     return pid;
 }
 
-int run_marketctl(const std::string &dir, const std::vector<std::string> &args,
-                  std::string *out) {
+int run_marketctl(const std::string &dir, const std::vector<std::string> &args, std::string *out) {
     TempDir outputs("vtx-league-ctl");
     pid_t pid = start_marketctl(dir, args, outputs.file("out"));
     int status = 0;
@@ -140,8 +139,8 @@ enum { TRADE_STOCKS = 2, BUY = 0, SELL = 1, BACK = 6 };
 
 }   // namespace
 
-::testing::AssertionResult play_session(const game::GameDir &dir, const std::string &name,
-                                        int buy, int sell, const std::function<void()> &at_menu) {
+::testing::AssertionResult play_session(const game::GameDir &dir, const std::string &name, int buy,
+                                        int sell, const std::function<void()> &at_menu) {
     game::Play p(game::remote_options(dir, name));
     ::testing::AssertionResult r = p.known_to_main_menu();
     if (!r)
@@ -176,9 +175,8 @@ TestLeague::TestLeague(const std::vector<std::string> &tags, const std::vector<b
     if (mkdir(coordinator_.c_str(), 0700) != 0 ||
         run_marketctl(coordinator_, {"league", "keygen", "coord"}) != 0 ||
         league_read_public_key((coordinator_ + "/coord.pub").c_str(), &key_) != LEAGUE_KEY_OK ||
-        run_marketctl(coordinator_,
-                      {"league", "init", TEST_LEAGUE_NAME, "--key", coordinator_ + "/coord.key"}) !=
-            0)
+        run_marketctl(coordinator_, {"league", "init", TEST_LEAGUE_NAME, "--key",
+                                     coordinator_ + "/coord.key"}) != 0)
         return;
     Market first = game::built_in_market(date(0));
     for (int b = 1; b <= boards(); b++) {
@@ -208,8 +206,8 @@ TestLeague::TestLeague(const std::vector<std::string> &tags, const std::vector<b
         if ((size_t)b <= hooks.size() && hooks[b - 1]) {
             std::string hook = net_->node(b).dir + "/import.sh";
             if (write_file(hook, "exec " + quoted(build_dir() + "/marketctl") + " --dir " +
-                                     quoted(g.path()) + " league import >>" +
-                                     quoted(hook_log(b)) + " 2>&1\n") != 0)
+                                     quoted(g.path()) + " league import >>" + quoted(hook_log(b)) +
+                                     " 2>&1\n") != 0)
                 return;
             net_->node(b).extra_lines.push_back("exec \"/bin/sh " + hook + "\" " + HOOK_MASK);
         }

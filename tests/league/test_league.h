@@ -61,9 +61,8 @@ std::string one_board_rewrite(const std::string &players_bytes, const Market &im
 // A caller's session on a board, played through the game's screens: the known player `name`
 // signs on (the start applies what waits in the inbox), at_menu runs at the main menu, then
 // the caller buys one common share of `buy` and sells one of `sell` and quits.
-::testing::AssertionResult play_session(const game::GameDir &dir, const std::string &name,
-                                        int buy, int sell,
-                                        const std::function<void()> &at_menu = nullptr);
+::testing::AssertionResult play_session(const game::GameDir &dir, const std::string &name, int buy,
+                                        int sell, const std::function<void()> &at_menu = nullptr);
 
 class TestLeague {
 public:

@@ -92,8 +92,8 @@ TEST(TestLeague, EveryBoardHoldsTheLeaguesMarketAndTheOneBoardRewriteEveryDay) {
             // gamma's caller signs on: the start applies every day waiting in the inbox.
             EXPECT_TRUE(kit::wait_until(
                 [&] {
-                    return kit::folder_names(t.net().inbox(GAMMA, kit::BINKD_COORDINATOR))
-                               .size() == (size_t)(n - t.applied_day(GAMMA));
+                    return kit::folder_names(t.net().inbox(GAMMA, kit::BINKD_COORDINATOR)).size() ==
+                           (size_t)(n - t.applied_day(GAMMA));
                 },
                 kit::LEAGUE_ARRIVE_MS));
             ASSERT_TRUE(kit::play_session(t.game(GAMMA), caller(n), common(n), common(n + 5),
