@@ -100,8 +100,7 @@ TEST(TestLeagueFaults, BoardsSortOutWhatComesWrongAndApplyEachSoundDayOnce) {
     LeagueSecretKey wrong_secret;
     ASSERT_EQ(LEAGUE_KEY_OK, league_make_keys(&wrong_public, &wrong_secret));
     std::string resigned(LEAGUE_DAY_FILE_SIZE, '\0');
-    ASSERT_EQ(LEAGUE_DAY_OK,
-              league_day_encode(&day, &wrong_secret, (unsigned char *)&resigned[0]));
+    ASSERT_EQ(LEAGUE_DAY_OK, league_day_encode(&day, &wrong_secret, (unsigned char *)&resigned[0]));
     const std::vector<std::pair<std::string, std::string>> broken = {
         {name(5, 1), sound.substr(0, 1)},
         {name(5, 2), sound.substr(0, LEAGUE_DAY_FILE_SIZE / 2)},
