@@ -23,9 +23,9 @@ namespace {
 using kit::TestLeague;
 
 constexpr int BOARDS = 3;
-constexpr int KILLS = 120;          // kills that found the process still running
+constexpr int KILLS = 120;   // kills that found the process still running
 constexpr int ROUNDS_PER_DAY = 10;
-constexpr int LAST_DAY = 24;        // day 24 is the 22nd of last month, before today
+constexpr int LAST_DAY = 24;   // day 24 is the 22nd of last month, before today
 
 long elapsed_us(std::chrono::steady_clock::time_point since) {
     return (long)std::chrono::duration_cast<std::chrono::microseconds>(
@@ -70,8 +70,8 @@ TEST(TestLeagueKills, ImportsAndSessionsKilledAtRandomApplyEachDayWhollyOnce) {
     int published = 1;
     ASSERT_EQ(0, t.publish(t.date(1)));
     for (int b = 1; b <= BOARDS; b++)
-        ASSERT_TRUE(kit::wait_for_path(inbox(b) + "/" + t.day_file_name(b, 1),
-                                       kit::LEAGUE_ARRIVE_MS));
+        ASSERT_TRUE(
+            kit::wait_for_path(inbox(b) + "/" + t.day_file_name(b, 1), kit::LEAGUE_ARRIVE_MS));
     auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(0, kit::run_marketctl(t.game(1).path(), {"league", "import"}));
     long import_us = elapsed_us(started);
