@@ -29,6 +29,7 @@
 #include "common/league/league_state.h"
 #include "common/records.h"
 #include "tests/fixtures/game_fixture.h"
+#include "tests/kit/marketctl_run.h"
 #include "tests/league/binkd_net.h"
 
 namespace kit {
@@ -36,14 +37,6 @@ namespace kit {
 constexpr char TEST_LEAGUE_NAME[] = "Loopback League";
 constexpr int LEAGUE_CALLERS = 12;        // "CALLER 1" to "CALLER 12" on every board
 constexpr int LEAGUE_ARRIVE_MS = 60000;   // a day's way through binkd takes a second or two
-
-// The exit status of `marketctl --dir dir ARGS`, or -1; its standard output and error into
-// *out when given.
-int run_marketctl(const std::string &dir, const std::vector<std::string> &args,
-                  std::string *out = nullptr);
-// Starts it with its output appended to log_path; its pid, or -1.
-pid_t start_marketctl(const std::string &dir, const std::vector<std::string> &args,
-                      const std::string &log_path);
 
 // A board's first players: one per name, holding 20 units of every issue, last on two days
 // before `today`; and one who left long ago (dropped by the first day's rewrite), "GONE LONG".

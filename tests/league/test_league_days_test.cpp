@@ -77,7 +77,8 @@ TEST(TestLeague, EveryBoardHoldsTheLeaguesMarketAndTheOneBoardRewriteEveryDay) {
         const Market &league = t.coordinator_day(n).market;
         for (const Company &c : league.companies) {
             splits += c.split_flag;
-            crashes += c.crash_flag[COMMON] + c.crash_flag[1] + c.crash_flag[2] + c.crash_flag[3];
+            for (int kind = 0; kind < KIND_COUNT; kind++)
+                crashes += c.crash_flag[kind];
         }
 
         for (int b : {ALPHA, BETA}) {

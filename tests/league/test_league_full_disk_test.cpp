@@ -35,7 +35,8 @@ TEST(TestLeagueFullDisk, AFullDiskLeavesTheBoardAsItWasUntilThereIsRoom) {
         const char *why;   // the end of the import's line
     } rows[] = {
         {"no room", 0, ": No space left on device; nothing changed"},
-        {"room for the day's copy only", 12 * 1024, "market.tmp could not be written; nothing changed"},
+        {"room for the day's copy only", 12 * 1024,
+         "market.tmp could not be written; nothing changed"},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
@@ -52,8 +53,9 @@ TEST(TestLeagueFullDisk, AFullDiskLeavesTheBoardAsItWasUntilThereIsRoom) {
 
         ASSERT_TRUE(disk.fill(r.room));
         ASSERT_EQ(0, t.publish(t.date(2)));
-        ASSERT_TRUE(kit::wait_for_text_in_file(
-            t.hook_log(ALPHA), "league import: a day could not be applied", kit::LEAGUE_ARRIVE_MS))
+        ASSERT_TRUE(kit::wait_for_text_in_file(t.hook_log(ALPHA),
+                                               "league import: a day could not be applied",
+                                               kit::LEAGUE_ARRIVE_MS))
             << kit::read_file(t.hook_log(ALPHA));
         std::string log = kit::read_file(t.hook_log(ALPHA));
         size_t line = log.find("league: " + t.day_file_name(ALPHA, 2) + " not applied: ");

@@ -129,9 +129,18 @@ TEST(TestLeagueKills, ImportsAndSessionsKilledAtRandomApplyEachDayWhollyOnce) {
         EXPECT_EQ((size_t)published, kit::folder_names(t.game(b).file("league/days")).size());
         EXPECT_EQ(std::vector<std::string>(), kit::folder_names(inbox(b)));
     }
-    std::printf("test league: %d kills (%d imports, %d sessions) over %d days, %d looks; "
-                "an import applies a day in %ld us, a session's start in %ld us\n",
-                kills, import_kills, session_kills, published, looks, import_us, session_us);
+    int splits = 0, crashes = 0;
+    for (int n = 1; n <= published; n++)
+        for (const Company &c : t.coordinator_day(n).market.companies) {
+            splits += c.split_flag;
+            for (int kind = 0; kind < KIND_COUNT; kind++)
+                crashes += c.crash_flag[kind];
+        }
+    std::printf("test league: %d kills (%d imports, %d sessions) over %d days (%d splits, %d "
+                "crashes), %d looks; an import applies a day in %ld us, a session's start in "
+                "%ld us\n",
+                kills, import_kills, session_kills, published, splits, crashes, looks, import_us,
+                session_us);
 }
 
 }   // namespace
