@@ -242,8 +242,12 @@ int TestLeague::applied_day(int board) {
 }
 
 bool TestLeague::wait_for_day(int board, int n, int timeout_ms) {
-    return wait_until([&] { return applied_day(board) >= n; }, timeout_ms) &&
-           applied_day(board) == n;
+    if (!wait_until([&] { return applied_day(board) >= n; }, timeout_ms))
+        return false;
+    // market.lgd takes its new day inside the journaled change: the change is whole once the
+    // import lets go of the game's data lock.
+    game::FileLock lock(game(board).file("market.lck"));
+    return lock.held() && applied_day(board) == n;
 }
 
 Market TestLeague::board_market(int board) {

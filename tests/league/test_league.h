@@ -89,7 +89,8 @@ public:
 
     // The day a board's market.lgd names (0: none yet, -1: unreadable).
     int applied_day(int board);
-    // Waits until the board's market.lgd names day n.
+    // Waits until the board's market.lgd names day n and the change that applied it is whole
+    // (the game's data lock taken and let go).
     bool wait_for_day(int board, int n, int timeout_ms = LEAGUE_ARRIVE_MS);
     Market board_market(int board);
     std::vector<Player> board_players(int board);
