@@ -32,8 +32,7 @@ pid_t start_marketctl(const std::string &dir, const std::vector<std::string> &ar
     return pid;
 }
 
-int run_marketctl(const std::string &dir, const std::vector<std::string> &args,
-                  std::string *out) {
+int run_marketctl(const std::string &dir, const std::vector<std::string> &args, std::string *out) {
     TempDir outputs("vtx-ctl");
     pid_t pid = start_marketctl(dir, args, outputs.file("out"));
     int status = 0;
