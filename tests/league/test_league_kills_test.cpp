@@ -120,9 +120,11 @@ TEST(TestLeagueKills, ImportsAndSessionsKilledAtRandomApplyEachDayWhollyOnce) {
 
     for (int b = 1; b <= BOARDS; b++) {
         SCOPED_TRACE(t.tag(b));
-        ASSERT_TRUE(kit::wait_for_path(inbox(b) + "/" + t.day_file_name(b, published),
-                                       kit::LEAGUE_ARRIVE_MS) ||
-                    t.applied_day(b) == published);
+        // The last day is in the inbox, or a killed copy applied it before it was killed.
+        std::string last = inbox(b) + "/" + t.day_file_name(b, published);
+        ASSERT_TRUE(kit::wait_until(
+            [&] { return access(last.c_str(), F_OK) == 0 || t.applied_day(b) == published; },
+            kit::LEAGUE_ARRIVE_MS));
         ASSERT_EQ(0, kit::run_marketctl(t.game(b).path(), {"league", "import"}));
         EXPECT_TRUE(t.market_is_day(b, published));
         EXPECT_EQ(rewritten(t, first[b], published), t.game(b).read("market.plr"));
