@@ -122,7 +122,14 @@ TEST(TestLeagueFaults, BoardsSortOutWhatComesWrongAndApplyEachSoundDayOnce) {
     EXPECT_TRUE(t.market_is_day(ALPHA, 5));
     EXPECT_EQ(5u, kit::folder_names(t.game(ALPHA).file("league/days")).size());
 
-    // Every day was applied once, each bad copy logged once.
+    // Every day was applied once, each bad copy logged. The import's lines reach the log
+    // when it ends, after the change is made.
+    for (const auto &b : broken)
+        EXPECT_TRUE(kit::wait_for_text_in_file(t.hook_log(ALPHA), "league: bad " + b.first + ": ",
+                                               kit::LEAGUE_ARRIVE_MS))
+            << b.first;
+    ASSERT_TRUE(kit::wait_for_text_in_file(t.hook_log(ALPHA), "league: applied day 5 of season 1",
+                                           kit::LEAGUE_ARRIVE_MS));
     std::string log = kit::read_file(t.hook_log(ALPHA));
     for (int n = 1; n <= 5; n++) {
         std::string applied = "league: applied day " + std::to_string(n) + " of season 1 (";
@@ -130,8 +137,6 @@ TEST(TestLeagueFaults, BoardsSortOutWhatComesWrongAndApplyEachSoundDayOnce) {
         EXPECT_NE(std::string::npos, at) << n << "\n" << log;
         EXPECT_EQ(std::string::npos, log.find(applied, at + 1)) << n << "\n" << log;
     }
-    for (const auto &b : broken)
-        EXPECT_NE(std::string::npos, log.find("league: bad " + b.first + ": ")) << b.first;
 
     // The board of another league refused every day and kept its market.
     ASSERT_EQ(0, t.net().start(BINKD_COORDINATOR));

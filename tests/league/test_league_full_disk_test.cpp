@@ -53,14 +53,14 @@ TEST(TestLeagueFullDisk, AFullDiskLeavesTheBoardAsItWasUntilThereIsRoom) {
 
         ASSERT_TRUE(disk.fill(r.room));
         ASSERT_EQ(0, t.publish(t.date(2)));
-        ASSERT_TRUE(kit::wait_for_text_in_file(t.hook_log(ALPHA),
-                                               "league import: a day could not be applied",
-                                               kit::LEAGUE_ARRIVE_MS))
+        // The file's line goes to standard output, which a log file gets when marketctl
+        // ends; the summary on standard error comes before it.
+        std::string line = "league: " + t.day_file_name(ALPHA, 2) + " not applied: ";
+        ASSERT_TRUE(kit::wait_for_text_in_file(t.hook_log(ALPHA), line, kit::LEAGUE_ARRIVE_MS))
             << kit::read_file(t.hook_log(ALPHA));
         std::string log = kit::read_file(t.hook_log(ALPHA));
-        size_t line = log.find("league: " + t.day_file_name(ALPHA, 2) + " not applied: ");
-        EXPECT_NE(std::string::npos, line) << log;
-        EXPECT_NE(std::string::npos, log.find(std::string(r.why) + "\n", line)) << log;
+        EXPECT_NE(std::string::npos, log.find(r.why + std::string("\n"), log.find(line))) << log;
+        EXPECT_NE(std::string::npos, log.find("league import: a day could not be applied")) << log;
         EXPECT_EQ(before, contents(t.game(ALPHA)));
         EXPECT_TRUE(t.market_is_day(ALPHA, 1));
 
