@@ -90,13 +90,13 @@ TEST(TestLeague, EveryBoardHoldsTheLeaguesMarketAndTheOneBoardRewriteEveryDay) {
             caught_up(b, n);
         }
         if (!down) {
-            // gamma's caller signs on: the start applies every day waiting in the inbox.
-            EXPECT_TRUE(kit::wait_until(
-                [&] {
-                    return kit::folder_names(t.net().inbox(GAMMA, kit::BINKD_COORDINATOR)).size() ==
-                           (size_t)(n - t.applied_day(GAMMA));
-                },
-                kit::LEAGUE_ARRIVE_MS));
+            // gamma's caller signs on once every day since its last is in the inbox (binkd
+            // gives a file its name when it is whole): the start applies them all.
+            std::string inbox = t.net().inbox(GAMMA, kit::BINKD_COORDINATOR);
+            for (int d = t.applied_day(GAMMA) + 1; d <= n; d++)
+                ASSERT_TRUE(kit::wait_for_path(inbox + "/" + t.day_file_name(GAMMA, d),
+                                               kit::LEAGUE_ARRIVE_MS))
+                    << "day " << d;
             ASSERT_TRUE(kit::play_session(t.game(GAMMA), caller(n), common(n), common(n + 5),
                                           [&] { caught_up(GAMMA, n); }));
         }
