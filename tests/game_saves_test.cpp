@@ -3,9 +3,7 @@
 // cannot be saved; a caller who hangs up while a stuck copy holds market.lck.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/full_disk.h"
 #include "tests/fixtures/game_fixture.h"
 
 namespace {
 
 using game::FileLock;
+using game::FullDisk;
 using game::GameDir;
 using game::Play;
 
@@ -137,53 +137,6 @@ TEST_F(GameSaves, SavesThatFailAreLogged) {
     EXPECT_NE(std::string::npos, log.find("Error - Can't save market info file (market.dat).")) << log;
     EXPECT_NE(std::string::npos, log.find("Error - Can't save player file (market.plr).")) << log;
 }
-
-// A disk that is really full: a small tmpfs mounted over the game directory (before the game
-// starts in it), whose room a filler file takes up on demand. Without the right to mount, the
-// test that needs it is skipped.
-class FullDisk {
-public:
-    explicit FullDisk(const std::string &dir) : dir_(dir) {
-        std::vector<std::pair<std::string, std::string>> files;
-        DIR *d = opendir(dir.c_str());
-        if (d == nullptr)
-            return;
-        while (struct dirent *entry = readdir(d))
-            if (entry->d_type == DT_REG)
-                files.push_back({entry->d_name, kit::read_file(dir + "/" + entry->d_name)});
-        closedir(d);
-        if (mount("vtx-full", dir.c_str(), "tmpfs", 0, "size=512k,mode=0700") != 0)
-            return;
-        mounted_ = true;
-        for (const auto &f : files)
-            kit::write_file(dir + "/" + f.first, f.second);
-        // Each log gets its first page now: appends within it need no room, so the logs can
-        // still tell what the full disk refused.
-        for (const char *log : {"market.err", "market.log"})
-            kit::write_file(dir + "/" + log, kit::read_file(dir + "/" + log) + "\n");
-    }
-    ~FullDisk() {
-        if (mounted_)
-            umount2(dir_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    // Takes up every free block. True when the disk is full.
-    bool fill() {
-        int fd = open((dir_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (fd < 0)
-            return false;
-        static const char block[4096] = {};
-        while (write(fd, block, sizeof block) > 0) {
-        }
-        bool full = errno == ENOSPC;
-        close(fd);
-        return full;
-    }
-
-private:
-    std::string dir_;
-    bool mounted_ = false;
-};
 
 // A trade that cannot be saved is not made, and the caller is told so on the prompt line;
 // market.err names the file that stood in the way and why.

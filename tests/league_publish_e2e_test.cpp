@@ -21,46 +21,15 @@
 
 #include "common/league/league_day.h"
 #include "common/league/league_keys.h"
+#include "tests/kit/marketctl_run.h"
 #include "tests/kit/paths.h"
 
 namespace {
 
 const char LEAGUE[] = "Kill Test";
 
-// Starts marketctl --dir dir ARGS with its output into err_path (or nowhere); its pid.
-pid_t start_marketctl(const std::string &dir, const std::vector<std::string> &args,
-                      const std::string &err_path = "/dev/null") {
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open("/dev/null", O_WRONLY);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-            _exit(126);
-        std::string program = kit::build_dir() + "/marketctl";
-        std::vector<std::string> all = {program, "--dir", dir};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char *> argv;
-        for (std::string &a : all)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Runs it to its end: the exit status, -1 when it did not exit.
-int marketctl(const std::string &dir, const std::vector<std::string> &args,
-              std::string *err = nullptr) {
-    kit::TempDir outputs("vtx-league-out");
-    pid_t pid = start_marketctl(dir, args, outputs.file("err"));
-    int status = 0;
-    int rc = waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (err != nullptr)
-        *err = kit::read_file(outputs.file("err"));
-    return rc;
-}
+using kit::run_marketctl;
+using kit::start_marketctl;
 
 std::vector<std::string> visible_names(const std::string &folder) {
     std::vector<std::string> names;
@@ -105,17 +74,18 @@ TEST(LeaguePublishKilled, EveryBoardGetsEveryDayOnceInOrderAndNothingHalf) {
     kit::TempDir root("vtx-league-kill");
     std::string coord = root.file("coord");
     ASSERT_EQ(0, mkdir(coord.c_str(), 0700));
-    ASSERT_EQ(0, marketctl(coord, {"league", "keygen", "coord"}));
+    ASSERT_EQ(0, run_marketctl(coord, {"league", "keygen", "coord"}));
     LeaguePublicKey key;
     ASSERT_EQ(LEAGUE_KEY_OK, league_read_public_key((coord + "/coord.pub").c_str(), &key));
-    ASSERT_EQ(0, marketctl(coord, {"league", "init", LEAGUE, "--key", coord + "/coord.key"}));
+    ASSERT_EQ(0, run_marketctl(coord, {"league", "init", LEAGUE, "--key", coord + "/coord.key"}));
     std::vector<Board> boards;
     for (const char *tag : {"ALPHA", "BETA", "GAMMA"}) {
         Board b = {tag, root.file(std::string("out-") + tag), {}};
         ASSERT_EQ(0, mkdir(b.outbox.c_str(), 0755));
         std::string err;
         // Any sound public key serves: the coordinator only checks that it reads.
-        ASSERT_EQ(0, marketctl(coord, {"league", "add", tag, coord + "/coord.pub", b.outbox}, &err))
+        ASSERT_EQ(0, run_marketctl(coord, {"league", "add", tag, coord + "/coord.pub", b.outbox},
+                                   &err))
             << err;
         boards.push_back(b);
     }
@@ -145,7 +115,7 @@ TEST(LeaguePublishKilled, EveryBoardGetsEveryDayOnceInOrderAndNothingHalf) {
     };
 
     auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(0, marketctl(coord, {"league", "publish", "--date", date_after(0)}));
+    ASSERT_EQ(0, run_marketctl(coord, {"league", "publish", "--date", date_after(0)}));
     long run_us = (long)std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::steady_clock::now() - started)
                       .count();
@@ -154,7 +124,7 @@ TEST(LeaguePublishKilled, EveryBoardGetsEveryDayOnceInOrderAndNothingHalf) {
     int kills = 0, days = 1;
     for (int round = 1; kills < 120 && round < 600; round++) {
         std::string date = date_after(round);
-        pid_t pid = start_marketctl(coord, {"league", "publish", "--date", date});
+        pid_t pid = start_marketctl(coord, {"league", "publish", "--date", date}, "/dev/null");
         usleep((useconds_t)(rand() % (run_us + run_us / 4 + 1)));
         kill(pid, SIGKILL);
         int status = 0;
@@ -179,7 +149,7 @@ TEST(LeaguePublishKilled, EveryBoardGetsEveryDayOnceInOrderAndNothingHalf) {
 
         // The next run finishes what the killed one left; the day itself may be out already.
         std::string err, out_already = "marketctl: league publish: already published a day for ";
-        int rc = marketctl(coord, {"league", "publish", "--date", date}, &err);
+        int rc = run_marketctl(coord, {"league", "publish", "--date", date}, &err);
         EXPECT_TRUE(rc == 0 || err == out_already + date + "\n") << rc << " " << err;
         days++;
         ASSERT_EQ((size_t)days, visible_names(coord + "/days").size()) << round;

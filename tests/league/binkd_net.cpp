@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -220,6 +221,18 @@ int BinkdNet::poll(int n, int peer, int timeout_ms) {
         return -1;
     return binkd_poll(node.dir, config, nodes_[peer].address, node.dir + "/console.log",
                       timeout_ms);
+}
+
+int put_box_file(const std::string &dir, const std::string &name, const std::string &bytes) {
+    std::string hidden = dir + "/." + name, path = dir + "/" + name;
+    if (write_file(hidden, bytes) != 0)
+        return -1;
+    int fd = open(hidden.c_str(), O_RDONLY);
+    if (fd < 0)
+        return -1;
+    int rc = fsync(fd);
+    close(fd);
+    return rc == 0 && rename(hidden.c_str(), path.c_str()) == 0 ? 0 : -1;
 }
 
 bool wait_until(const std::function<bool()> &done, int timeout_ms) {

@@ -96,6 +96,10 @@ private:
     bool ok_ = false;
 };
 
+// Puts a file into a box as the league's writers do: under a name starting with '.', flushed,
+// then renamed to its own name in the same folder. 0, or -1.
+int put_box_file(const std::string &dir, const std::string &name, const std::string &bytes);
+
 // Asks done every 20 ms until it says true (then true) or timeout_ms have passed (false).
 bool wait_until(const std::function<bool()> &done, int timeout_ms);
 // Waits up to timeout_ms for path to exist. true when it does.

@@ -38,16 +38,8 @@ std::string random_bytes(size_t n) {
     return bytes;
 }
 
-// Puts a file into a box as the league's writers do: under a name starting with '.', flushed,
-// then renamed to its own name in the same folder.
 void put_file(const std::string &dir, const std::string &name, const std::string &bytes) {
-    std::string hidden = dir + "/." + name, path = dir + "/" + name;
-    ASSERT_EQ(0, kit::write_file(hidden, bytes)) << hidden;
-    int fd = open(hidden.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(0, fsync(fd));
-    close(fd);
-    ASSERT_EQ(0, rename(hidden.c_str(), path.c_str())) << path;
+    ASSERT_EQ(0, kit::put_box_file(dir, name, bytes)) << dir << "/" << name;
 }
 
 struct Net {

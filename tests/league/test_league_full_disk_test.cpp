@@ -1,0 +1,76 @@
+// A board's disk full while binkd brings a day and the exec hook imports it: with no room at
+// all (the day's copy into league/days/ fails) and with room for the copy only (the journaled
+// change fails). Everything stays as it was, the import says why, and once there is room
+// again the next import applies the day.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/full_disk.h"
+#include "tests/league/test_league.h"
+
+namespace {
+
+using kit::TestLeague;
+
+enum { ALPHA = 1 };
+
+// The game directory's names, the filler left out, and every file's bytes.
+std::string contents(const game::GameDir &dir) {
+    std::string all;
+    for (const std::string &folder : {std::string(""), std::string("league/days/")})
+        for (const std::string &name : kit::folder_names(dir.file(folder))) {
+            if (name == "filler" || name == "league" || name == "market.log")
+                continue;
+            all += folder + name + ": " + kit::read_file(dir.file(folder + name)) + "\n";
+        }
+    return all;
+}
+
+TEST(TestLeagueFullDisk, AFullDiskLeavesTheBoardAsItWasUntilThereIsRoom) {
+    const struct {
+        const char *what;
+        long room;
+        const char *why;   // the end of the import's line
+    } rows[] = {
+        {"no room", 0, ": No space left on device; nothing changed"},
+        {"room for the day's copy only", 12 * 1024,
+         "market.tmp could not be written; nothing changed"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        TestLeague t({"alpha"}, {true});
+        ASSERT_TRUE(t.ok());
+        game::FullDisk disk(t.game(ALPHA).path());
+        if (!disk.mounted())
+            GTEST_SKIP() << "no tmpfs may be mounted here";
+        ASSERT_EQ(0, t.start());
+        ASSERT_EQ(0, t.publish(t.date(1)));
+        ASSERT_TRUE(t.wait_for_day(ALPHA, 1));
+        std::string before = contents(t.game(ALPHA));
+        std::string players = t.game(ALPHA).read("market.plr");
+
+        ASSERT_TRUE(disk.fill(r.room));
+        ASSERT_EQ(0, t.publish(t.date(2)));
+        // The file's line goes to standard output, which a log file gets when marketctl
+        // ends; the summary on standard error comes before it.
+        std::string line = "league: " + t.day_file_name(ALPHA, 2) + " not applied: ";
+        ASSERT_TRUE(kit::wait_for_text_in_file(t.hook_log(ALPHA), line, kit::LEAGUE_ARRIVE_MS))
+            << kit::read_file(t.hook_log(ALPHA));
+        std::string log = kit::read_file(t.hook_log(ALPHA));
+        EXPECT_NE(std::string::npos, log.find(r.why + std::string("\n"), log.find(line))) << log;
+        EXPECT_NE(std::string::npos, log.find("league import: a day could not be applied")) << log;
+        EXPECT_EQ(before, contents(t.game(ALPHA)));
+        EXPECT_TRUE(t.market_is_day(ALPHA, 1));
+
+        disk.empty();
+        ASSERT_EQ(0, kit::run_marketctl(t.game(ALPHA).path(), {"league", "import"}));
+        EXPECT_TRUE(t.market_is_day(ALPHA, 2));
+        LeagueDay day = t.coordinator_day(2);
+        EXPECT_EQ(kit::one_board_rewrite(players, day.market, day.date, t.date(1)),
+                  t.game(ALPHA).read("market.plr"));
+    }
+}
+
+}   // namespace
