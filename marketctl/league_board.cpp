@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/dates.h"
+#include "common/game_files.h"
 #include "common/league/league_config.h"
 #include "common/league/league_day_name.h"
 #include "common/league/league_files.h"
@@ -18,6 +19,7 @@
 #include "common/league/league_state.h"
 #include "marketctl/commands.h"
 #include "marketctl/league_board.h"
+#include "doorlog/door_log.h"
 
 namespace {
 
@@ -66,8 +68,10 @@ int count_files(const char *dir) {
     return count;
 }
 
+// Each line of an import goes to the sysop and, as a session's import does, to the door log.
 void print_line(const char *line) {
     printf("league: %s\n", line);
+    door_log("league: %s (marketctl league import)", line);
 }
 
 const char *import_failure(int rc) {
@@ -156,7 +160,12 @@ int league_board_import(const CtlOptions &) {
     LeagueImportOptions options =
         {today_string(today), nullptr, CTL_LEAGUE_WAIT_MS, -1, nullptr, nullptr, print_line};
     LeagueImportSummary summary;
+    door_log_open(nullptr, 0, game_file_refused_for_log);
     int rc = league_import(&config, &options, &summary);
+    if (rc < 0)
+        door_log("league: no day applied: %s (marketctl league import)", import_failure(rc));
+    door_log_close();
+    fflush(stdout);   // the lines per file come before the summary in a log of both
     if (rc < 0) {
         fprintf(stderr, "marketctl: league import: %s\n", import_failure(rc));
         return 1;

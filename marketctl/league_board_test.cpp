@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "common/league/league_config.h"
 #include "common/league/league_import.h"
@@ -122,6 +123,10 @@ TEST(LeagueBoardCommands, StatusNamesTheLastDayAndTheMissingOne) {
     std::string out;
     ASSERT_EQ(0, run(league_board_import, CtlOptions(), &out));
     EXPECT_TRUE(has(out, "league: applied day 1 of season 1 (Jan 01 2027) from")) << out;
+    std::vector<unsigned char> log = file_bytes("market.log");
+    EXPECT_TRUE(has(std::string(log.begin(), log.end()),
+                    "league: applied day 1 of season 1 (Jan 01 2027) from "))
+        << "the door log has the import's lines too";
     league_test_deliver(league_test_name(1, 3), league_test_file(league_test_day(1, 3)));
     ASSERT_EQ(0, run(league_board_import, CtlOptions(), &out));
     EXPECT_EQ("league: waiting for day 2 of season 1\n", out);
