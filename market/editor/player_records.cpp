@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "common/data_lock.h"
 #include "common/fd_io.h"
 #include "common/file_access.h"
 #include "common/journal.h"
+#include "common/league/activity_log.h"
 #include "common/names_equal.h"
 #include "common/patient_open.h"
 #include "common/player_block.h"
@@ -143,6 +145,29 @@ int write_back_locked(const Player *buffer, int64_t *position, const char *store
     JournalChange change;
     journal_change_init(&change);
     journal_add(&change, JOURNAL_PLAYERS, *position, after, PLAYER_FILE_SIZE, before, (int)got);
+    // On a board in a league the edit is in the activity log: the record's name as it now
+    // stands, and the digests of the record before (0 for a new one) and after.
+    static ActivityAppend activity;
+    int logging = activity_append_begin(&activity);
+    if (logging < 0)
+        return RECORD_NO_WRITE;
+    if (logging == 1) {
+        ActivityEntry entry;
+        std::memset(&entry, 0, sizeof entry);
+        entry.time = (int64_t)time(nullptr);
+        std::memcpy(entry.name, buffer->name, NAME_SIZE);
+        entry.name[NAME_SIZE - 1] = '\0';
+        entry.type = ACTIVITY_EDIT;
+        entry.company = -1;
+        entry.kind = -1;
+        entry.cash = buffer->cash;
+        entry.digest_before =
+            got == PLAYER_FILE_SIZE ? activity_digest_more(ACTIVITY_DIGEST_START, before, got) : 0;
+        entry.digest_after = activity_digest_more(ACTIVITY_DIGEST_START, after, PLAYER_FILE_SIZE);
+        (void)activity_append_add(&activity, &entry);
+        journal_add(&change, JOURNAL_ACTIVITY, activity.offset, activity.bytes, activity.length,
+                    activity.before, activity.before_length);
+    }
     return journal_commit(&change) == JOURNAL_NOT_MADE ? RECORD_NO_WRITE : RECORD_OK;
 }
 
