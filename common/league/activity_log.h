@@ -52,26 +52,26 @@ constexpr int ACTIVITY_VERSION = 1;
 constexpr int ACTIVITY_TAG_SIZE = 9;
 
 enum ActivityType {
-    ACTIVITY_NEW_PLAYER = 1,     // a new portfolio (first session, or after being wiped out);
-                                 // cash after is the opening cash before the gifts
-    ACTIVITY_GIFT = 2,           // one company's opening gift: quantity common shares given,
-                                 // or 0 and price the cash given in their place
-    ACTIVITY_BUY = 3,            // quantity of kind bought at price (today's price)
-    ACTIVITY_SELL = 4,           // quantity of kind sold at price
-    ACTIVITY_SHORT_SALE = 5,     // quantity of common sold short at price
-    ACTIVITY_BUY_BACK = 6,       // quantity of common bought back at price
-    ACTIVITY_EXERCISE = 7,       // quantity of options exercised at price (the conversion price)
-    ACTIVITY_MARGIN_BUY_BACK = 8,  // a margin call: quantity short common bought back at price
-    ACTIVITY_MARGIN_SALE = 9,    // a margin call's forced sale: quantity of kind at price;
-                                 // with company -1 the calls settled from the cash (a call
-                                 // the cash cannot meet leaves cash after 0)
-    ACTIVITY_REPORT = 10,        // broker's reports bought in a row: quantity reports at price
-    ACTIVITY_SESSION_END = 11,   // the session booked and saved
-    ACTIVITY_DAY = 12,           // a league day applied: the rewrite of every record is the
-                                 // game's own. Quantity: players the purge dropped; digest
-                                 // before: activity_names_digest of their names, file order
-    ACTIVITY_EDIT = 13,          // the sysop's editor changed the record: digest before is the
-                                 // record as it was; digest after 0 when it was deleted
+    ACTIVITY_NEW_PLAYER = 1,        // a new portfolio (first session, or after being wiped out);
+                                    // cash after is the opening cash before the gifts
+    ACTIVITY_GIFT = 2,              // one company's opening gift: quantity common shares given,
+                                    // or 0 and price the cash given in their place
+    ACTIVITY_BUY = 3,               // quantity of kind bought at price (today's price)
+    ACTIVITY_SELL = 4,              // quantity of kind sold at price
+    ACTIVITY_SHORT_SALE = 5,        // quantity of common sold short at price
+    ACTIVITY_BUY_BACK = 6,          // quantity of common bought back at price
+    ACTIVITY_EXERCISE = 7,          // quantity of options exercised at price (the conversion price)
+    ACTIVITY_MARGIN_BUY_BACK = 8,   // a margin call: quantity short common bought back at price
+    ACTIVITY_MARGIN_SALE = 9,       // a margin call's forced sale: quantity of kind at price;
+                                    // with company -1 the calls settled from the cash (a call
+                                    // the cash cannot meet leaves cash after 0)
+    ACTIVITY_REPORT = 10,           // broker's reports bought in a row: quantity reports at price
+    ACTIVITY_SESSION_END = 11,      // the session booked and saved
+    ACTIVITY_DAY = 12,              // a league day applied: the rewrite of every record is the
+                                    // game's own. Quantity: players the purge dropped; digest
+                                    // before: activity_names_digest of their names, file order
+    ACTIVITY_EDIT = 13,             // the sysop's editor changed the record: digest before is the
+                                    // record as it was; digest after 0 when it was deleted
 };
 
 struct ActivityEntry {
@@ -119,12 +119,12 @@ int activity_entry_decode(const unsigned char slot[ACTIVITY_SLOT_SIZE], Activity
 // --- reading: strictly, entry by entry
 
 enum ActivityReadResult {
-    ACTIVITY_ENTRY = 1,       // *entry is the next one
-    ACTIVITY_END = 0,         // the log ends after whole, sound entries
-    ACTIVITY_NO_LOG = -1,     // no market.act
-    ACTIVITY_DAMAGED = -2,    // a bad header, a damaged entry, a serial out of order, or a
-                              // cut-short tail: nothing from there on is to be trusted
-    ACTIVITY_UNREADABLE = -3, // not a regular file, or a read failed
+    ACTIVITY_ENTRY = 1,         // *entry is the next one
+    ACTIVITY_END = 0,           // the log ends after whole, sound entries
+    ACTIVITY_NO_LOG = -1,       // no market.act
+    ACTIVITY_DAMAGED = -2,      // a bad header, a damaged entry, a serial out of order, or a
+                                // cut-short tail: nothing from there on is to be trusted
+    ACTIVITY_UNREADABLE = -3,   // not a regular file, or a read failed
 };
 
 struct ActivityReader {
@@ -146,9 +146,9 @@ void activity_reader_close(ActivityReader *reader);
 constexpr int ACTIVITY_APPEND_MAX = 64;   // entries in one change
 
 struct ActivityAppend {
-    int64_t offset;        // where the bytes go: the end of the log's whole slots
-    int before_length;     // a partial slot at the end, or JOURNAL_NO_FILE for a new log
-    int length;            // bytes to write
+    int64_t offset;      // where the bytes go: the end of the log's whole slots
+    int before_length;   // a partial slot at the end, or JOURNAL_NO_FILE for a new log
+    int length;          // bytes to write
     unsigned char before[ACTIVITY_SLOT_SIZE];
     unsigned char bytes[(ACTIVITY_APPEND_MAX + 1) * ACTIVITY_SLOT_SIZE];
     int64_t next_serial;
