@@ -83,8 +83,8 @@ struct Board {
     Board() {
         EXPECT_EQ(LEAGUE_KEY_OK, league_make_keys(&public_key, &secret_key));
         EXPECT_EQ(0, mkdir(dir.file("inbox").c_str(), 0700));
-        EXPECT_EQ(LEAGUE_KEY_OK, league_write_public_key(dir.file("coordinator.pub").c_str(),
-                                                         &public_key, "kit"));
+        EXPECT_EQ(LEAGUE_KEY_OK,
+                  league_write_public_key(dir.file("coordinator.pub").c_str(), &public_key, "kit"));
         dir.write("league.cfg", std::string("league ") + LEAGUE +
                                     "\nboard kit\ncoordinator coordinator.pub\ninbox inbox\n");
     }
@@ -116,9 +116,12 @@ struct Board {
 };
 
 const std::string ENTER = "\r";
-std::string item(int n) { return "7" + std::string((size_t)n, '2') + ENTER; }
+std::string item(int n) {
+    return "7" + std::string((size_t)n, '2') + ENTER;
+}
 
-::testing::AssertionResult run(Play &p, const std::vector<std::pair<std::string, std::string>> &steps) {
+::testing::AssertionResult run(Play &p,
+                               const std::vector<std::pair<std::string, std::string>> &steps) {
     for (const auto &step : steps) {
         ::testing::AssertionResult r = p.await(step.first);
         if (!r)
@@ -211,7 +214,7 @@ TEST(GameActivity, EveryChangeOfASessionTheEditorAndALeagueDayIsLoggedInOrder) {
                                  {"Select edit function...", ENTER},            // Player money
                                  {"Enter new player money: ", "777" + ENTER},
                                  {"Select edit function...", "222222" + ENTER},   // Exit (holdings)
-                                 {"Select edit function...", "22" + ENTER},   // Exit: written
+                                 {"Select edit function...", "22" + ENTER},       // Exit: written
                                  {"MAIN EDITOR MENU", ""},
                                  {"Select edit function...", "222" + ENTER},   // Exit Editor
                                  {"Current cash: ", item(6)},
@@ -271,8 +274,8 @@ TEST(GameActivity, EveryChangeOfASessionTheEditorAndALeagueDayIsLoggedInOrder) {
     EXPECT_EQ(23, log[4].price) << "CCC common at its price";
     EXPECT_EQ(40, log[8].price) << "options exercised at the conversion price";
     EXPECT_EQ(30, log[9].price) << "the broker's fee";
-    EXPECT_EQ(777, game::find_player(game::read_players_file(b.dir.file("market.plr")), "TRADER")
-                       .cash);
+    EXPECT_EQ(777,
+              game::find_player(game::read_players_file(b.dir.file("market.plr")), "TRADER").cash);
 }
 
 // Without a league.cfg there is no log.
