@@ -35,6 +35,23 @@ bool sealed(const unsigned char *slot) {
            activity_digest_more(ACTIVITY_DIGEST_START, slot, CHECKED);
 }
 
+// A regular file opened to read, its size in *size; ACTIVITY_NO_LOG or ACTIVITY_UNREADABLE.
+int open_log(const char *path, int64_t *size) {
+    int fd;
+    do {
+        fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno == ENOENT ? ACTIVITY_NO_LOG : ACTIVITY_UNREADABLE;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return ACTIVITY_UNREADABLE;
+    }
+    *size = status.st_size;
+    return fd;
+}
+
 bool zero(const unsigned char *bytes, int length) {
     for (int i = 0; i < length; i++)
         if (bytes[i] != 0)
@@ -63,6 +80,32 @@ uint64_t activity_record_digest(const Player *record) {
     unsigned char bytes[PLAYER_FILE_SIZE];
     player_encode(record, bytes);
     return activity_digest_more(ACTIVITY_DIGEST_START, bytes, PLAYER_FILE_SIZE);
+}
+
+int activity_players_digest(const char *path, uint64_t *digest, int64_t *records) {
+    *digest = ACTIVITY_DIGEST_START;
+    *records = 0;
+    int64_t size = 0;
+    int fd = open_log(path, &size);
+    if (fd == ACTIVITY_NO_LOG)
+        return 0;
+    if (fd < 0)
+        return -1;
+    static unsigned char block[64 * PLAYER_FILE_SIZE];
+    int64_t whole = size - size % PLAYER_FILE_SIZE;
+    int rc = 0;
+    for (int64_t at = 0; at < whole && rc == 0;) {
+        int64_t want = whole - at < (int64_t)sizeof block ? whole - at : (int64_t)sizeof block;
+        if (fd_read_at(fd, block, want, at) != want) {
+            rc = -1;
+            break;
+        }
+        *digest = digest64_more(*digest, block, want);
+        at += want;
+    }
+    close(fd);
+    *records = whole / PLAYER_FILE_SIZE;
+    return rc;
 }
 
 void activity_header_encode(const ActivityHeader *header, unsigned char slot[ACTIVITY_SLOT_SIZE]) {
@@ -122,7 +165,7 @@ int activity_entry_decode(const unsigned char slot[ACTIVITY_SLOT_SIZE], Activity
     got.digest_before = (uint64_t)get_le64(slot + 80);
     got.digest_after = (uint64_t)get_le64(slot + 88);
     if (got.serial < 1 || got.season < 0 || got.day < 0 || got.type < ACTIVITY_NEW_PLAYER ||
-        got.type > ACTIVITY_EDIT || got.company < -1 || got.company >= COMPANY_COUNT ||
+        got.type > ACTIVITY_RESET || got.company < -1 || got.company >= COMPANY_COUNT ||
         got.kind < -1 || got.kind >= KIND_COUNT)
         return -1;
     *entry = got;
@@ -130,26 +173,6 @@ int activity_entry_decode(const unsigned char slot[ACTIVITY_SLOT_SIZE], Activity
 }
 
 // --- reading
-
-namespace {
-
-int open_log(const char *path, int64_t *size) {
-    int fd;
-    do {
-        fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return errno == ENOENT ? ACTIVITY_NO_LOG : ACTIVITY_UNREADABLE;
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return ACTIVITY_UNREADABLE;
-    }
-    *size = status.st_size;
-    return fd;
-}
-
-}   // namespace
 
 int activity_reader_open(ActivityReader *reader, const char *path) {
     std::memset(reader, 0, sizeof *reader);

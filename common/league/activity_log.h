@@ -69,9 +69,16 @@ enum ActivityType {
     ACTIVITY_SESSION_END = 11,      // the session booked and saved
     ACTIVITY_DAY = 12,              // a league day applied: the rewrite of every record is the
                                     // game's own. Quantity: players the purge dropped; digest
-                                    // before: activity_names_digest of their names, file order
+                                    // before: digest64 of their stored names (32 bytes each),
+                                    // in file order
     ACTIVITY_EDIT = 13,             // the sysop's editor changed the record: digest before is the
-                                    // record as it was; digest after 0 when it was deleted
+                                    // record as it was (0 for a new one)
+    ACTIVITY_REPAIR = 14,           // marketctl repair rewrote market.plr (records dropped):
+                                    // quantity the records after; digests before and after:
+                                    // activity_players_digest of market.plr before and after
+    ACTIVITY_RESET = 15,            // marketctl reset: the market or the players started
+                                    // afresh (fields as for a repair); a replay begins every
+                                    // player again from here. The log goes on, serials unbroken
 };
 
 struct ActivityEntry {
@@ -106,6 +113,11 @@ void activity_record_as_saved(const Player *record, const char *today, int32_t n
 
 // The digest of a record's file bytes (market.plr's 556).
 uint64_t activity_record_digest(const Player *record);
+
+// The digest of a player file's whole records (digest64 over their bytes in file order; a
+// partial record at the end is left out) and their count. 0, or -1 when it cannot be read
+// (a missing file is 0 records).
+int activity_players_digest(const char *path, uint64_t *digest, int64_t *records);
 
 void activity_header_encode(const ActivityHeader *header, unsigned char slot[ACTIVITY_SLOT_SIZE]);
 // 0 and *header filled when sound (magic, version, slot size, checksum); else -1.

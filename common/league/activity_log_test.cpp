@@ -99,7 +99,7 @@ TEST(ActivityLog, AnEntryOutOfRangeOrTouchedIsRefused) {
     } cases[] = {
         {"serial 0", [](ActivityEntry *e) { e->serial = 0; }, -1},
         {"type 0", [](ActivityEntry *e) { e->type = 0; }, -1},
-        {"an unknown type", [](ActivityEntry *e) { e->type = ACTIVITY_EDIT + 1; }, -1},
+        {"an unknown type", [](ActivityEntry *e) { e->type = ACTIVITY_RESET + 1; }, -1},
         {"company 12", [](ActivityEntry *e) { e->company = COMPANY_COUNT; }, -1},
         {"company -2", [](ActivityEntry *e) { e->company = -2; }, -1},
         {"kind 4", [](ActivityEntry *e) { e->kind = KIND_COUNT; }, -1},
