@@ -15,7 +15,7 @@ TEST(ActivityRewrite, RepairAndResetAreLoggedOnABoardInALeague) {
     const struct {
         const char *what;
         bool league;
-        bool repair;       // else a reset of the players and the market
+        bool repair;   // else a reset of the players and the market
         int type;
         int32_t records;   // in market.plr after
     } cases[] = {
@@ -28,7 +28,8 @@ TEST(ActivityRewrite, RepairAndResetAreLoggedOnABoardInALeague) {
         SCOPED_TRACE(c.what);
         ScopedWorkDir dir;
         if (c.league)
-            put_file("league.cfg", std::vector<unsigned char>(LEAGUE_CFG, LEAGUE_CFG + sizeof LEAGUE_CFG - 1));
+            put_file("league.cfg",
+                     std::vector<unsigned char>(LEAGUE_CFG, LEAGUE_CFG + sizeof LEAGUE_CFG - 1));
         std::vector<Player> players = {player("ANNE ARBOR", "Jan 05 2020", 100),
                                        player("BEN BAYOU", today(), 200),
                                        player("Anne Arbor ", today(), 300)};
