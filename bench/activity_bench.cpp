@@ -107,8 +107,8 @@ int main() {
         plain_ms.push_back(plain);
         league_ms.push_back(league);
         ratios.push_back(league / (plain > 0 ? plain : 1));
-        printf("session end, round %d: with the log %.2f ms, without %.2f ms\n", round + 1,
-               league, plain);
+        printf("session end, round %d: with the log %.2f ms, without %.2f ms\n", round + 1, league,
+               plain);
     }
     struct stat log;
     if (stat(ACTIVITY_LOG_PATH, &log) != 0 || log.st_size != (ROUNDS + 1) * ACTIVITY_SLOT_SIZE) {

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -101,11 +100,7 @@ int log_rewrite(int type, bool players, JournalChange *change) {
     if (logging <= 0)
         return logging;
     ActivityEntry entry;
-    memset(&entry, 0, sizeof entry);
-    entry.time = (int64_t)time(nullptr);
-    entry.type = (int16_t)type;
-    entry.company = -1;
-    entry.kind = -1;
+    activity_entry_begin(&entry, type);
     int64_t records = 0;
     if (activity_players_digest("market.plr", &entry.digest_before, &records) != 0 ||
         activity_players_digest(players ? "market.tmp" : "market.plr", &entry.digest_after,
@@ -113,8 +108,7 @@ int log_rewrite(int type, bool players, JournalChange *change) {
         return -1;
     entry.quantity = records > INT32_MAX ? INT32_MAX : (int32_t)records;
     (void)activity_append_add(&activity, &entry);
-    journal_add(change, JOURNAL_ACTIVITY, activity.offset, activity.bytes, activity.length,
-                activity.before, activity.before_length);
+    activity_append_to(&activity, change);
     return 0;
 }
 

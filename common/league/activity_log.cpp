@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -229,6 +230,48 @@ void activity_reader_close(ActivityReader *reader) {
 
 // --- appending
 
+void activity_entry_begin(ActivityEntry *entry, int type) {
+    std::memset(entry, 0, sizeof *entry);
+    entry->time = (int64_t)time(nullptr);
+    entry->type = (int16_t)type;
+    entry->company = -1;
+    entry->kind = -1;
+}
+
+namespace {
+
+// The append opens a new log at 0: its header goes with its first entries.
+void begin_new_log(const LeagueConfig *config, ActivityAppend *append) {
+    ActivityHeader header;
+    std::memset(&header, 0, sizeof header);
+    std::memcpy(header.league, config->league, sizeof config->league);
+    std::memcpy(header.tag, config->tag, sizeof config->tag);
+    activity_header_encode(&header, append->bytes);
+    append->length = ACTIVITY_SLOT_SIZE;
+    append->offset = 0;
+    append->next_serial = 1;
+}
+
+// The serial after the log's last whole entry (1 after the header alone); -1 when the
+// header or that entry is damaged, or its serial is not its place's.
+int64_t next_serial_of(int fd, int64_t whole) {
+    unsigned char slot[ACTIVITY_SLOT_SIZE];
+    ActivityHeader header;
+    ActivityEntry last;
+    if (fd_read_at(fd, slot, ACTIVITY_SLOT_SIZE, 0) != ACTIVITY_SLOT_SIZE ||
+        activity_header_decode(slot, &header) != 0)
+        return -1;
+    if (whole == ACTIVITY_SLOT_SIZE)
+        return 1;
+    if (fd_read_at(fd, slot, ACTIVITY_SLOT_SIZE, whole - ACTIVITY_SLOT_SIZE) !=
+            ACTIVITY_SLOT_SIZE ||
+        activity_entry_decode(slot, &last) != 0 || last.serial != whole / ACTIVITY_SLOT_SIZE - 1)
+        return -1;
+    return last.serial + 1;
+}
+
+}   // namespace
+
 int activity_append_begin(ActivityAppend *append) {
     static LeagueConfig config;
     char error[LEAGUE_CONFIG_ERROR_SIZE];
@@ -246,59 +289,28 @@ int activity_append_begin(ActivityAppend *append) {
     int64_t size = 0;
     int fd = open_log(ACTIVITY_LOG_PATH, &size);
     if (fd == ACTIVITY_NO_LOG) {
-        // A new log: its header goes with its first entries.
-        ActivityHeader header;
-        std::memset(&header, 0, sizeof header);
-        std::memcpy(header.league, config.league, sizeof config.league);
-        std::memcpy(header.tag, config.tag, sizeof config.tag);
-        activity_header_encode(&header, append->bytes);
-        append->length = ACTIVITY_SLOT_SIZE;
-        append->offset = 0;
+        begin_new_log(&config, append);
         append->before_length = JOURNAL_NO_FILE;
-        append->next_serial = 1;
         return 1;
     }
     if (fd < 0)
         return -1;
-    // The header and the last whole entry: the serial goes on from it. A partial slot at the
-    // end (a change taken back that could not cut it off) is written over.
+    // The serial goes on from the last whole entry. A partial slot at the end (a change taken
+    // back that could not cut it off) is written over; a log of less than its header is
+    // begun again.
     int64_t whole = size - size % ACTIVITY_SLOT_SIZE;
-    unsigned char slot[ACTIVITY_SLOT_SIZE];
-    ActivityHeader header;
-    ActivityEntry last;
-    int rc = -1;
+    int rc = 1;
     if (whole == 0) {
-        append->offset = 0;   // only a partial header: begun again
-    } else if (fd_read_at(fd, slot, ACTIVITY_SLOT_SIZE, 0) == ACTIVITY_SLOT_SIZE &&
-               activity_header_decode(slot, &header) == 0) {
+        begin_new_log(&config, append);
+    } else {
         append->offset = whole;
-        if (whole == ACTIVITY_SLOT_SIZE) {
-            append->next_serial = 1;
-            rc = 1;
-        } else if (fd_read_at(fd, slot, ACTIVITY_SLOT_SIZE, whole - ACTIVITY_SLOT_SIZE) ==
-                       ACTIVITY_SLOT_SIZE &&
-                   activity_entry_decode(slot, &last) == 0 &&
-                   last.serial == whole / ACTIVITY_SLOT_SIZE - 1) {
-            append->next_serial = last.serial + 1;
-            rc = 1;
-        }
+        append->next_serial = next_serial_of(fd, whole);
+        rc = append->next_serial > 0 ? 1 : -1;
     }
-    if (whole == 0) {
-        ActivityHeader fresh;
-        std::memset(&fresh, 0, sizeof fresh);
-        std::memcpy(fresh.league, config.league, sizeof config.league);
-        std::memcpy(fresh.tag, config.tag, sizeof config.tag);
-        activity_header_encode(&fresh, append->bytes);
-        append->length = ACTIVITY_SLOT_SIZE;
-        append->next_serial = 1;
-        rc = 1;
-    }
-    if (rc == 1) {
-        int partial = (int)(size - whole);
-        append->before_length = partial;
-        if (partial > 0 && fd_read_at(fd, append->before, partial, whole) != partial)
-            rc = -1;
-    }
+    int partial = (int)(size - whole);
+    append->before_length = partial;
+    if (rc == 1 && partial > 0 && fd_read_at(fd, append->before, partial, whole) != partial)
+        rc = -1;
     close(fd);
     return rc;
 }
@@ -313,4 +325,9 @@ int activity_append_add(ActivityAppend *append, const ActivityEntry *entry) {
     activity_entry_encode(&numbered, append->bytes + append->length);
     append->length += ACTIVITY_SLOT_SIZE;
     return 0;
+}
+
+void activity_append_to(const ActivityAppend *append, JournalChange *change) {
+    journal_add(change, JOURNAL_ACTIVITY, append->offset, append->bytes, append->length,
+                append->before, append->before_length);
 }

@@ -175,3 +175,11 @@ struct ActivityAppend {
 int activity_append_begin(ActivityAppend *append);
 // Adds one entry, its serial, season and day filled in. -1 when the change is full.
 int activity_append_add(ActivityAppend *append, const ActivityEntry *entry);
+
+// The append as the change's write to market.act; the bytes stay in *append, which must
+// stay until the change is committed.
+struct JournalChange;
+void activity_append_to(const ActivityAppend *append, JournalChange *change);
+
+// An entry of the type made now, about no company or kind, every other field 0.
+void activity_entry_begin(ActivityEntry *entry, int type);

@@ -214,8 +214,7 @@ TEST(ActivityLog, AnAppendGoesOnFromTheLastSerialOnlyOnABoardInALeague) {
         ASSERT_EQ(0, activity_append_add(&append, &e));
         JournalChange change;
         journal_change_init(&change);
-        journal_add(&change, JOURNAL_ACTIVITY, append.offset, append.bytes, append.length,
-                    append.before, append.before_length);
+        activity_append_to(&append, &change);
         ASSERT_EQ(JOURNAL_DONE, journal_commit(&change));
         ActivityReader reader;
         ASSERT_EQ(ACTIVITY_END, activity_reader_open(&reader, "market.act"));

@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <initializer_list>
 #include <unistd.h>
@@ -303,16 +302,11 @@ int log_day(const ReturnedUnits *returned, JournalChange *change) {
     activity.season = applying_season;
     activity.day = applying_day;
     ActivityEntry entry;
-    memset(&entry, 0, sizeof entry);
-    entry.time = (int64_t)time(nullptr);
-    entry.type = ACTIVITY_DAY;
-    entry.company = -1;
-    entry.kind = -1;
+    activity_entry_begin(&entry, ACTIVITY_DAY);
     entry.quantity = returned->dropped > INT32_MAX ? INT32_MAX : (int32_t)returned->dropped;
     entry.digest_before = returned->dropped_names;
     (void)activity_append_add(&activity, &entry);
-    journal_add(change, JOURNAL_ACTIVITY, activity.offset, activity.bytes, activity.length,
-                activity.before, activity.before_length);
+    activity_append_to(&activity, change);
     return 0;
 }
 

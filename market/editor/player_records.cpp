@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <ctime>
 
 #include "common/data_lock.h"
 #include "common/fd_io.h"
@@ -153,20 +152,15 @@ int write_back_locked(const Player *buffer, int64_t *position, const char *store
         return RECORD_NO_WRITE;
     if (logging == 1) {
         ActivityEntry entry;
-        std::memset(&entry, 0, sizeof entry);
-        entry.time = (int64_t)time(nullptr);
+        activity_entry_begin(&entry, ACTIVITY_EDIT);
         std::memcpy(entry.name, buffer->name, NAME_SIZE);
         entry.name[NAME_SIZE - 1] = '\0';
-        entry.type = ACTIVITY_EDIT;
-        entry.company = -1;
-        entry.kind = -1;
         entry.cash = buffer->cash;
         entry.digest_before =
             got == PLAYER_FILE_SIZE ? activity_digest_more(ACTIVITY_DIGEST_START, before, got) : 0;
         entry.digest_after = activity_digest_more(ACTIVITY_DIGEST_START, after, PLAYER_FILE_SIZE);
         (void)activity_append_add(&activity, &entry);
-        journal_add(&change, JOURNAL_ACTIVITY, activity.offset, activity.bytes, activity.length,
-                    activity.before, activity.before_length);
+        activity_append_to(&activity, &change);
     }
     return journal_commit(&change) == JOURNAL_NOT_MADE ? RECORD_NO_WRITE : RECORD_OK;
 }

@@ -291,8 +291,7 @@ TEST(LeagueBoard, AFullDiskLeavesTheRecordAndTheLogAsTheyWere) {
             ASSERT_EQ(0, activity_append_add(&append, &e));
             JournalChange change;
             journal_change_init(&change);
-            journal_add(&change, JOURNAL_ACTIVITY, append.offset, append.bytes, append.length,
-                        append.before, append.before_length);
+            activity_append_to(&append, &change);
             ASSERT_EQ(JOURNAL_DONE, journal_commit(&change));
         }
         const std::string market_before = read_whole_file("market.dat");

@@ -1,7 +1,6 @@
 #include "market/trading/session_activity.h"
 
 #include <cstring>
-#include <ctime>
 
 #include "market/screens/session_state.h"
 #include "market/trading/net_worth.h"
@@ -17,11 +16,9 @@ int waiting_count = 0;
 
 void session_activity_entry(int type, int company, int kind, int32_t quantity, int32_t price,
                             ActivityEntry *entry) {
-    std::memset(entry, 0, sizeof *entry);
-    entry->time = (int64_t)time(nullptr);
+    activity_entry_begin(entry, type);
     std::memcpy(entry->name, player.name, NAME_SIZE);
     entry->name[NAME_SIZE - 1] = '\0';
-    entry->type = (int16_t)type;
     entry->company = (int16_t)company;
     entry->kind = (int16_t)kind;
     entry->quantity = quantity;

@@ -316,8 +316,7 @@ int add_activity(JournalChange *change, int trade_kind, int security, int compan
         data_fault_note(ACTIVITY_LOG_PATH, 0);
         return -1;
     }
-    journal_add(change, JOURNAL_ACTIVITY, activity.offset, activity.bytes, activity.length,
-                activity.before, activity.before_length);
+    activity_append_to(&activity, change);
     return 0;
 }
 
