@@ -1,6 +1,6 @@
 // The activity log of a board in a league, made by the real game: a caller's session with a
 // margin call, a trade of every kind and a broker's report; the sysop at the console, new to
-// the game, changing the caller's cash in the editor; then a league day applied. market.act
+// the game, changing the caller's cash and his own in the editor; then a league day applied. market.act
 // holds exactly those entries in order, serials from 1, and each player's last digest is his
 // record as market.plr holds it.
 #include <gtest/gtest.h>
@@ -195,6 +195,9 @@ TEST(GameActivity, EveryChangeOfASessionTheEditorAndALeagueDayIsLoggedInOrder) {
     EXPECT_EQ(ACTIVITY_END, end);
     EXPECT_TRUE(last_digests_match(b.dir, log));
 
+    std::string sysop = game::console_name();
+    for (char &c : sysop)
+        c = (char)toupper((unsigned char)c);
     // The sysop at the console, new to the game, sets the caller's cash in the editor.
     Play console(game::local_options(b.dir));
     ASSERT_TRUE(console.start());
@@ -216,6 +219,14 @@ TEST(GameActivity, EveryChangeOfASessionTheEditorAndALeagueDayIsLoggedInOrder) {
                                  {"Select edit function...", "222222" + ENTER},   // Exit (holdings)
                                  {"Select edit function...", "22" + ENTER},       // Exit: written
                                  {"MAIN EDITOR MENU", ""},
+                                 {"Select edit function...", ENTER},   // Edit Players: TRADER
+                                 {"Select edit function...", "3"},     // the next: his own
+                                 {sysop, "2222" + ENTER},
+                                 {"Select edit function...", ENTER},
+                                 {"Enter new player money: ", "555" + ENTER},
+                                 {"Select edit function...", "222222" + ENTER},
+                                 {"Select edit function...", "22" + ENTER},   // written
+                                 {"MAIN EDITOR MENU", ""},
                                  {"Select edit function...", "222" + ENTER},   // Exit Editor
                                  {"Current cash: ", item(6)},
                                  {"Sure you want to quit", "y" + ENTER},
@@ -230,9 +241,6 @@ TEST(GameActivity, EveryChangeOfASessionTheEditorAndALeagueDayIsLoggedInOrder) {
 
     log = read_log(b.dir, &end);
     EXPECT_EQ(ACTIVITY_END, end);
-    std::string sysop = game::console_name();
-    for (char &c : sysop)
-        c = (char)toupper((unsigned char)c);
     const struct {
         std::string name;
         int type, company, kind;
@@ -250,10 +258,11 @@ TEST(GameActivity, EveryChangeOfASessionTheEditorAndALeagueDayIsLoggedInOrder) {
         {"TRADER", ACTIVITY_REPORT, 1, -1, 1},
         {"TRADER", ACTIVITY_SESSION_END, -1, -1, 0},
         {"TRADER", ACTIVITY_EDIT, -1, -1, 0},
-        // the sysop's own record is first saved at his session end, with his new portfolio
+        // the sysop's own record is first saved by his own edit, his new portfolio first
         {sysop, ACTIVITY_NEW_PLAYER, -1, -1, 0},
         {sysop, ACTIVITY_GIFT, IGM, COMMON, 10},
         {sysop, ACTIVITY_GIFT, 7, COMMON, 10},
+        {sysop, ACTIVITY_EDIT, -1, -1, 0},
         {sysop, ACTIVITY_SESSION_END, -1, -1, 0},
         {"", ACTIVITY_DAY, -1, -1, 0},   // day 2
     };
@@ -274,8 +283,9 @@ TEST(GameActivity, EveryChangeOfASessionTheEditorAndALeagueDayIsLoggedInOrder) {
     EXPECT_EQ(23, log[4].price) << "CCC common at its price";
     EXPECT_EQ(40, log[8].price) << "options exercised at the conversion price";
     EXPECT_EQ(30, log[9].price) << "the broker's fee";
-    EXPECT_EQ(777,
-              game::find_player(game::read_players_file(b.dir.file("market.plr")), "TRADER").cash);
+    std::vector<Player> stored = game::read_players_file(b.dir.file("market.plr"));
+    EXPECT_EQ(777, game::find_player(stored, "TRADER").cash);
+    EXPECT_EQ(555, game::find_player(stored, sysop).cash);
 }
 
 // Without a league.cfg there is no log.

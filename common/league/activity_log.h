@@ -37,8 +37,13 @@
 //   96    24  zero
 //  120     8  checksum: 64-bit FNV-1a of bytes 0-119
 //
-// The entries of one save are in the order the changes were made; a replay that has applied
-// every ACTIVITY_DAY entry before them and then these in order arrives at the saved record.
+// The entries of one save are in the order the changes were made. Changes that waited in the
+// session for their save (a new portfolio and its gifts, margin calls, reports) come first,
+// each with the record as it stood when it was made; only the save's last entry is the record
+// as written. A league day applied while the session was open (an ACTIVITY_DAY entry before
+// them) was given to the record inside that save, after the changes that waited and before
+// the save's own trade or booking. The time is the save's clock (local time's seconds since
+// 1970); a replay orders entries by serial, never by time.
 #pragma once
 
 #include <cstdint>

@@ -124,12 +124,14 @@ int applied_day() {
 }
 
 // market.act read strictly to its end (no serial missing, nothing damaged), a day's entry
-// for every day applied, in order, and for every player whose last entry comes after the
-// last day's, that entry's digest is his record in market.plr.
+// for every day applied, in order; every player the sessions made is in it, and for every
+// player whose last entry comes after the last day's, that entry's digest is his record in
+// market.plr.
 ::testing::AssertionResult log_agrees_with_players() {
     ActivityReader reader;
     int rc = activity_reader_open(&reader, ACTIVITY_LOG_PATH);
     std::map<std::string, uint64_t> last;
+    std::set<std::string> logged;
     int days = 0;
     ActivityEntry e;
     while (rc == ACTIVITY_END && (rc = activity_reader_next(&reader, &e)) == ACTIVITY_ENTRY) {
@@ -141,6 +143,7 @@ int applied_day() {
             last.clear();   // the rewrite is the replay's to run again
         } else {
             last[e.name] = e.digest_after;
+            logged.insert(e.name);
         }
     }
     activity_reader_close(&reader);
@@ -151,7 +154,10 @@ int applied_day() {
                << days << " days logged, " << applied_day() << " applied";
     int checked = 0;
     for (const Player &p : read_players()) {
-        auto found = last.find(std::string(p.name, strnlen(p.name, NAME_SIZE)));
+        std::string name(p.name, strnlen(p.name, NAME_SIZE));
+        if (atoi(p.name + 14) >= 9 && logged.count(name) == 0)
+            return ::testing::AssertionFailure() << p.name << " was made by a session unlogged";
+        auto found = last.find(name);
         if (found == last.end())
             continue;
         checked++;
