@@ -42,8 +42,8 @@
 // each with the record as it stood when it was made; only the save's last entry is the record
 // as written. A league day applied while the session was open (an ACTIVITY_DAY entry before
 // them) was given to the record inside that save, after the changes that waited and before
-// the save's own trade or booking. The time is the save's clock (local time's seconds since
-// 1970); a replay orders entries by serial, never by time.
+// the save's own trade or booking. The time is when the change was made; a replay orders
+// entries by serial, never by time.
 #pragma once
 
 #include <cstdint>
@@ -176,7 +176,8 @@ struct ActivityAppend {
 // With market.lck held exclusively: 1 and *append ready to take entries when the game
 // directory is a board of a league (league.cfg reads); 0 when it is not (nothing to log);
 // -1 when the log is there but cannot be read or is damaged (the change must not be made: it
-// would leave a saved record without its entry).
+// would leave a saved record without its entry; the callers note market.act as the file at
+// fault with EBADMSG).
 int activity_append_begin(ActivityAppend *append);
 // Adds one entry, its serial, season and day filled in. -1 when the change is full.
 int activity_append_add(ActivityAppend *append, const ActivityEntry *entry);

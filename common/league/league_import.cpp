@@ -296,7 +296,7 @@ int log_day(const ReturnedUnits *returned, JournalChange *change) {
     int logging = activity_append_begin(&activity);
     if (logging <= 0) {
         if (logging < 0)
-            data_fault_note(ACTIVITY_LOG_PATH, 0);
+            data_fault_note(ACTIVITY_LOG_PATH, EBADMSG);
         return logging;
     }
     activity.season = applying_season;

@@ -340,6 +340,47 @@ TEST(LeagueBoard, AFullDiskLeavesTheRecordAndTheLogAsTheyWere) {
     }
 }
 
+// A log whose last entry is damaged is never appended to: the trade is not saved, nothing
+// changes, and the door log names market.act.
+TEST(LeagueBoard, ADamagedLogRefusesTheSave) {
+    SessionWorkDir dir;
+    reset_session_state("NOBODY");
+    league_test_board();
+    set_default_market();
+    Market image = market;
+    memcpy(image.last_update, PLAY_DATE, DATE_SIZE);
+    write_market_file(image);
+    Player p = make_player("DAMAGED LOG", 5000);
+    memcpy(p.last_played, PLAY_DATE, DATE_SIZE);
+    p.cash = 100000;
+    write_players({p});
+    std::string log(2 * ACTIVITY_SLOT_SIZE, 'x');
+    write_whole_file(ACTIVITY_LOG_PATH, log);
+    const std::string market_before = read_whole_file("market.dat");
+    const std::string players_before = read_whole_file("market.plr");
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        door_test_begin("");
+        door_log_open("door.log", 1, game_file_refused_for_log);
+        reset_session_state("DAMAGED LOG");
+        memcpy(today, PLAY_DATE, DATE_SIZE);
+        load_market();
+        if (find_or_create_player() != LOOKUP_FOUND)
+            _exit(3);
+        _exit(shared_data_trade(TRADE_BUY, COMMON, IGM, 5) == SHARED_FAILED ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(market_before == read_whole_file("market.dat"));
+    EXPECT_TRUE(players_before == read_whole_file("market.plr"));
+    EXPECT_EQ(log, read_whole_file(ACTIVITY_LOG_PATH));
+    EXPECT_NE(std::string::npos,
+              read_whole_file("door.log").find("save (trade): FAILED: market.act: "))
+        << read_whole_file("door.log");
+}
+
 // A board whose league cannot be read plays on the market as stored, however old, and the
 // door log says why: it never moves its market on its own.
 TEST(LeagueBoard, ABrokenLeagueLeavesTheMarketAsStored) {

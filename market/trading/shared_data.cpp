@@ -303,7 +303,7 @@ int add_activity(JournalChange *change, int trade_kind, int security, int compan
     static ActivityAppend activity;
     int logging = activity_append_begin(&activity);
     if (logging < 0)
-        data_fault_note(ACTIVITY_LOG_PATH, 0);
+        data_fault_note(ACTIVITY_LOG_PATH, EBADMSG);
     if (logging <= 0)
         return logging;
     int count = 0;
@@ -313,7 +313,7 @@ int add_activity(JournalChange *change, int trade_kind, int security, int compan
     ActivityEntry own;
     own_entry(trade_kind, security, company, quantity, write, &own);
     if (activity_append_add(&activity, &own) != 0) {
-        data_fault_note(ACTIVITY_LOG_PATH, 0);
+        data_fault_note(ACTIVITY_LOG_PATH, EBADMSG);
         return -1;
     }
     activity_append_to(&activity, change);
