@@ -268,6 +268,30 @@ TEST(LeagueBoard, SessionsAndImportsKilledAtRandomApplyEachDayWhollyOnce) {
     EXPECT_TRUE(log_agrees_with_players());
 }
 
+// A board in a league with the built-in market of the play date and one player on it.
+void lay_out_one_player(const char *name) {
+    reset_session_state("NOBODY");
+    league_test_board();
+    set_default_market();
+    Market image = market;
+    memcpy(image.last_update, PLAY_DATE, DATE_SIZE);
+    write_market_file(image);
+    Player p = make_player(name, 5000);
+    memcpy(p.last_played, PLAY_DATE, DATE_SIZE);
+    p.cash = 100000;
+    write_players({p});
+}
+
+// In a child: the player's session started, as start-up leaves it (exit 3 when not found).
+void start_one_player(const char *name) {
+    door_test_begin("");
+    reset_session_state(name);
+    memcpy(today, PLAY_DATE, DATE_SIZE);
+    load_market();
+    if (find_or_create_player() != LOOKUP_FOUND)
+        _exit(3);
+}
+
 // A full disk (a file-size limit in the copy trading) on a board whose log is the largest of
 // its files: with no room for the journal, and with room for the journal, market.dat and
 // market.plr but none for the log's next entry. The trade is not made, and the market, the
@@ -276,16 +300,7 @@ TEST(LeagueBoard, AFullDiskLeavesTheRecordAndTheLogAsTheyWere) {
     for (bool room_for_journal : {false, true}) {
         SCOPED_TRACE(room_for_journal);
         SessionWorkDir dir;
-        reset_session_state("NOBODY");
-        league_test_board();
-        set_default_market();
-        Market image = market;
-        memcpy(image.last_update, PLAY_DATE, DATE_SIZE);
-        write_market_file(image);
-        Player p = make_player("FULL DISK", 5000);
-        memcpy(p.last_played, PLAY_DATE, DATE_SIZE);
-        p.cash = 100000;
-        write_players({p});
+        lay_out_one_player("FULL DISK");
         // A log of a hundred entries, longer than market.dat.
         for (int i = 0; i < 100; i++) {
             static ActivityAppend append;
@@ -310,12 +325,7 @@ TEST(LeagueBoard, AFullDiskLeavesTheRecordAndTheLogAsTheyWere) {
             signal(SIGXFSZ, SIG_IGN);
             static rlim_t limit;
             limit = room_for_journal ? (rlim_t)log_before.size() + 64 : 4096;
-            door_test_begin("");
-            reset_session_state("FULL DISK");
-            memcpy(today, PLAY_DATE, DATE_SIZE);
-            load_market();
-            if (find_or_create_player() != LOOKUP_FOUND)
-                _exit(3);
+            start_one_player("FULL DISK");
             struct rlimit cap = {limit, limit};
             if (!room_for_journal) {
                 setrlimit(RLIMIT_FSIZE, &cap);
@@ -344,16 +354,7 @@ TEST(LeagueBoard, AFullDiskLeavesTheRecordAndTheLogAsTheyWere) {
 // changes, and the door log names market.act.
 TEST(LeagueBoard, ADamagedLogRefusesTheSave) {
     SessionWorkDir dir;
-    reset_session_state("NOBODY");
-    league_test_board();
-    set_default_market();
-    Market image = market;
-    memcpy(image.last_update, PLAY_DATE, DATE_SIZE);
-    write_market_file(image);
-    Player p = make_player("DAMAGED LOG", 5000);
-    memcpy(p.last_played, PLAY_DATE, DATE_SIZE);
-    p.cash = 100000;
-    write_players({p});
+    lay_out_one_player("DAMAGED LOG");
     std::string log(2 * ACTIVITY_SLOT_SIZE, 'x');
     write_whole_file(ACTIVITY_LOG_PATH, log);
     const std::string market_before = read_whole_file("market.dat");
@@ -361,13 +362,8 @@ TEST(LeagueBoard, ADamagedLogRefusesTheSave) {
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        door_test_begin("");
         door_log_open("door.log", 1, game_file_refused_for_log);
-        reset_session_state("DAMAGED LOG");
-        memcpy(today, PLAY_DATE, DATE_SIZE);
-        load_market();
-        if (find_or_create_player() != LOOKUP_FOUND)
-            _exit(3);
+        start_one_player("DAMAGED LOG");
         _exit(shared_data_trade(TRADE_BUY, COMMON, IGM, 5) == SHARED_FAILED ? 0 : 1);
     }
     int status = 0;
