@@ -26,7 +26,7 @@ bool already_current(const char *last_update, const char *today) {
 // `had_market` whether there was one. On failure the global `market` is put back as stored
 // (or the built-in companies when there was none).
 int save_step(const char *today, const char *previous, const unsigned char *before, bool had_market,
-              const JournalWrite *extra, int done) {
+              const JournalWrite *extra, DailyStepMore more, int done) {
     static unsigned char after[MARKET_FILE_SIZE];
     Market unmoved;
     if (had_market)
@@ -54,7 +54,8 @@ int save_step(const char *today, const char *previous, const unsigned char *befo
         journal_add(&change, extra->file, extra->offset, extra->after, extra->length, extra->before,
                     extra->before_length);
     change.players_rewrite_size = rewrite == REWRITE_READY ? rewrite_size : -1;
-    int rc = journal_commit(&change);
+    int rc = more != nullptr && more(&returned, &change) != 0 ? JOURNAL_NOT_MADE
+                                                              : journal_commit(&change);
     if (rc == JOURNAL_NOT_MADE) {
         if (rewrite == REWRITE_READY)
             os().unlink("market.tmp");   // never renamed: the players stay as they were
@@ -72,8 +73,8 @@ int save_step(const char *today, const char *previous, const unsigned char *befo
 }   // namespace
 
 int daily_step_commit(const char *today, const char *previous, const unsigned char *before,
-                      const JournalWrite *extra) {
-    return save_step(today, previous, before, true, extra, DAILY_STEPPED);
+                      const JournalWrite *extra, DailyStepMore more) {
+    return save_step(today, previous, before, true, extra, more, DAILY_STEPPED);
 }
 
 int daily_step_locked(const char *today, DailyMarketUpdate update, char *previous_update) {
@@ -89,12 +90,12 @@ int daily_step_locked(const char *today, DailyMarketUpdate update, char *previou
         memcpy(previous_update, previous, DATE_SIZE);
     if (read == MARKET_STORE_MISSING) {
         update(today, false);
-        return save_step(today, previous, before, false, nullptr, DAILY_FRESH);
+        return save_step(today, previous, before, false, nullptr, nullptr, DAILY_FRESH);
     }
     if (already_current(previous, today))
         return DAILY_CURRENT;
     update(today, true);
-    return save_step(today, previous, before, true, nullptr, DAILY_STEPPED);
+    return save_step(today, previous, before, true, nullptr, nullptr, DAILY_STEPPED);
 }
 
 namespace {

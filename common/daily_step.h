@@ -61,5 +61,10 @@ int daily_step_locked(const char *today, DailyMarketUpdate update, char *previou
 // DAILY_STEPPED (also when the change is left in the journal, for the next copy to finish),
 // DAILY_NOT_SAVED or DAILY_PLAYERS_NOT_SAVED (nothing changed, `market` as `before` holds
 // it). Prints nothing.
+// `more` (nullptr: none) may add writes to the change once the rewrite is made (a board in a
+// league logs the day and whom the purge dropped, activity_log.h); -1 from it: not made.
+struct ReturnedUnits;
+struct JournalChange;
+typedef int (*DailyStepMore)(const ReturnedUnits *returned, JournalChange *change);
 int daily_step_commit(const char *today, const char *previous, const unsigned char *before,
-                      const JournalWrite *extra);
+                      const JournalWrite *extra, DailyStepMore more);

@@ -9,6 +9,7 @@
 
 #include "common/data_fault.h"
 #include "common/data_lock.h"
+#include "common/digest64.h"
 #include "common/fd_io.h"
 #include "common/le_bytes.h"
 #include "common/os_calls.h"
@@ -22,7 +23,8 @@ const char MARKET_PATH[] = "market.dat";
 const char PLAYERS_PATH[] = "market.plr";
 const char REWRITE_PATH[] = "market.tmp";
 const char LEAGUE_PATH[] = "market.lgd";
-constexpr int FILE_SLOTS = 4;   // by JournalFile; slot 0 unused
+const char ACTIVITY_PATH[] = "market.act";
+constexpr int FILE_SLOTS = 5;   // by JournalFile; slot 0 unused
 const unsigned char MAGIC[4] = {'V', 'X', 'J', '1'};
 
 // Header: magic 4, total length 8, write count 4, rewrite size 8. Each write: file 4,
@@ -30,12 +32,14 @@ const unsigned char MAGIC[4] = {'V', 'X', 'J', '1'};
 constexpr int HEADER_SIZE = 24;
 constexpr int WRITE_HEADER_SIZE = 20;
 constexpr int CHECKSUM_SIZE = 8;
-// The largest change: the market and, for the other writes, player records (each larger than
-// the league state), each with the bytes it replaces.
+// The largest change: the market, the most entries of the activity log and, for the other
+// writes, player records (each larger than the league state), each with the bytes it
+// replaces (for the log at most a partial slot).
 static_assert(JOURNAL_LEAGUE_SIZE <= PLAYER_FILE_SIZE, "a league write fits a record's room");
 constexpr int JOURNAL_CAPACITY =
-    HEADER_SIZE + WRITE_HEADER_SIZE + 2 * MARKET_FILE_SIZE +
-    (JOURNAL_MAX_WRITES - 1) * (WRITE_HEADER_SIZE + 2 * PLAYER_FILE_SIZE) + CHECKSUM_SIZE;
+    HEADER_SIZE + WRITE_HEADER_SIZE + 2 * MARKET_FILE_SIZE + WRITE_HEADER_SIZE +
+    JOURNAL_ACTIVITY_MAX + JOURNAL_ACTIVITY_SIZE +
+    (JOURNAL_MAX_WRITES - 2) * (WRITE_HEADER_SIZE + 2 * PLAYER_FILE_SIZE) + CHECKSUM_SIZE;
 
 unsigned char journal_bytes[JOURNAL_CAPACITY];
 
@@ -60,21 +64,17 @@ void journal_add(JournalChange *change, int file, int64_t offset, const unsigned
 }
 
 uint64_t journal_checksum(const unsigned char *bytes, int64_t length) {
-    uint64_t hash = 1469598103934665603ULL;
-    for (int64_t i = 0; i < length; i++) {
-        hash ^= bytes[i];
-        hash *= 1099511628211ULL;
-    }
-    return hash;
+    return digest64_more(DIGEST64_START, bytes, length);
 }
 
 namespace {
 
 const char *path_of(int file) {
-    return file == JOURNAL_MARKET    ? MARKET_PATH
-           : file == JOURNAL_PLAYERS ? PLAYERS_PATH
-           : file == JOURNAL_LEAGUE  ? LEAGUE_PATH
-                                     : nullptr;
+    return file == JOURNAL_MARKET     ? MARKET_PATH
+           : file == JOURNAL_PLAYERS  ? PLAYERS_PATH
+           : file == JOURNAL_LEAGUE   ? LEAGUE_PATH
+           : file == JOURNAL_ACTIVITY ? ACTIVITY_PATH
+                                      : nullptr;
 }
 
 // The change as journal bytes. Returns their count, or -1 when it does not fit.
@@ -144,26 +144,45 @@ int64_t stored_length(int file) {
     return status.st_size;
 }
 
+// Whether the file already holds a write's bytes up to `end` (an append finished before the
+// copy making it was killed, applied once more): it changes nothing there.
+bool holds_already(const JournalWrite *w, int64_t end) {
+    int fd = open(path_of(w->file), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    static unsigned char held[JOURNAL_ACTIVITY_MAX];
+    int64_t want = end - w->offset < w->length ? end - w->offset : w->length;
+    bool same = want <= JOURNAL_ACTIVITY_MAX && fd_read_at(fd, held, want, w->offset) == want &&
+                std::memcmp(held, w->after, (size_t)want) == 0;
+    close(fd);
+    return same;
+}
+
 // Whether the change writes only where the game's changes write: whole records at record
 // places (a market.dat image at 0, a market.lgd record at 0; market.plr records at multiples
 // of PLAYER_FILE_SIZE), each
 // beginning inside the file's whole records or just at their end (a new record, over a
-// partial one should the file end in one), the files' lengths as they stand and as the
+// partial one should the file end in one); market.act's slots only just at the end of its
+// whole slots (or over slots that already hold them, when a change is applied again); the files' lengths as they stand and as the
 // writes before grow them; a rewrite of whole records, and then no record writes. -1 when it
 // does; else the index of the first write that does not (count for the rewrite).
 int first_misplaced(const JournalChange *change) {
     int64_t length[FILE_SLOTS] = {0, stored_length(JOURNAL_MARKET), stored_length(JOURNAL_PLAYERS),
-                                  stored_length(JOURNAL_LEAGUE)};
+                                  stored_length(JOURNAL_LEAGUE), stored_length(JOURNAL_ACTIVITY)};
     for (int i = 0; i < change->count; i++) {
         const JournalWrite *w = &change->writes[i];
-        const bool single = w->file != JOURNAL_PLAYERS;   // one image, at 0
-        const int64_t record = w->file == JOURNAL_MARKET   ? MARKET_FILE_SIZE
-                               : w->file == JOURNAL_LEAGUE ? JOURNAL_LEAGUE_SIZE
-                                                           : PLAYER_FILE_SIZE;
+        const bool single = w->file == JOURNAL_MARKET || w->file == JOURNAL_LEAGUE;   // at 0
+        const bool append_only = w->file == JOURNAL_ACTIVITY;
+        const int64_t record = w->file == JOURNAL_MARKET     ? MARKET_FILE_SIZE
+                               : w->file == JOURNAL_LEAGUE   ? JOURNAL_LEAGUE_SIZE
+                               : w->file == JOURNAL_ACTIVITY ? JOURNAL_ACTIVITY_SIZE
+                                                             : PLAYER_FILE_SIZE;
         const int64_t whole_end = length[w->file] - length[w->file] % record;
         bool whole_records = w->length > 0 && w->length % record == 0 && w->offset >= 0 &&
                              w->offset % record == 0;
-        if (!whole_records || w->offset > whole_end || (single && w->offset + w->length != record))
+        if (!whole_records || w->offset > whole_end ||
+            (single && w->offset + w->length != record) ||
+            (append_only && w->offset < whole_end && !holds_already(w, whole_end)))
             return i;
         if (w->offset + w->length > length[w->file])
             length[w->file] = w->offset + w->length;
@@ -374,7 +393,7 @@ int journal_commit(const JournalChange *change) {
         (void)fsync_directory(".");
     os().step(JOURNAL_STEP_WRITTEN);
 
-    OpenFiles files = {{-1, -1, -1, -1}, 0};
+    OpenFiles files = {{-1, -1, -1, -1, -1}, 0};
     int rc = JOURNAL_DONE;
     int touched = 0;
     bool failed = apply_writes(change, &files, &touched) != 0 || flush_files(&files) != 0;
@@ -505,7 +524,7 @@ int journal_finish() {
         data_fault_note(JOURNAL_PATH, errno);
         rc = -1;
     } else if (state == JOURNAL_WHOLE) {
-        OpenFiles files = {{-1, -1, -1, -1}, 0};
+        OpenFiles files = {{-1, -1, -1, -1, -1}, 0};
         int touched = 0;
         if (apply_writes(&change, &files, &touched) != 0 || flush_files(&files) != 0 ||
             (change.players_rewrite_size >= 0 &&

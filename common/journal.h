@@ -14,7 +14,8 @@
 // (market.dat's image at 0, market.lgd's record at 0, market.plr's records at multiples of
 // PLAYER_FILE_SIZE), each
 // inside the file's whole records or appended just at their end (over a partial record
-// should the file end in one), and a rewrite replaces market.plr by whole records. A journal
+// should the file end in one), market.act's entries only appended just at the end of its
+// whole slots, and a rewrite replaces market.plr by whole records. A journal
 // that says otherwise, however whole, is damaged: it is thrown away like one cut short, and
 // the files stay as they are.
 //
@@ -26,15 +27,20 @@
 #include "common/records.h"
 
 enum JournalFile {
-    JOURNAL_MARKET = 1,    // market.dat
-    JOURNAL_PLAYERS = 2,   // market.plr
-    JOURNAL_LEAGUE = 3,    // market.lgd: a board's league state, one record at 0
+    JOURNAL_MARKET = 1,     // market.dat
+    JOURNAL_PLAYERS = 2,    // market.plr
+    JOURNAL_LEAGUE = 3,     // market.lgd: a board's league state, one record at 0
+    JOURNAL_ACTIVITY = 4,   // market.act: a board's activity log, slots appended at its end
 };
 
 // market.lgd's one record (common/league/league_state.h): a write to it is the whole record.
 constexpr int JOURNAL_LEAGUE_SIZE = 78;
 
-constexpr int JOURNAL_MAX_WRITES = 4;
+// market.act's slot (common/league/activity_log.h), and the most one change appends to it.
+constexpr int JOURNAL_ACTIVITY_SIZE = 128;
+constexpr int JOURNAL_ACTIVITY_MAX = 65 * JOURNAL_ACTIVITY_SIZE;
+
+constexpr int JOURNAL_MAX_WRITES = 5;
 
 struct JournalWrite {
     int file;                                  // JournalFile

@@ -480,6 +480,59 @@ TEST(Journal, AWholeJournalIsAppliedOnlyWhereTheGameWrites) {
     }
 }
 
+// market.act takes slots only at the end of its whole slots: a journal that writes anywhere
+// else in it is damaged, unless the slots there already hold its bytes (the same change
+// applied again after the copy making it was killed past its writes).
+TEST(Journal, AnActivityWriteIsAppliedOnlyAtTheLogsEnd) {
+    const int64_t A = JOURNAL_ACTIVITY_SIZE;
+    const struct {
+        const char *what;
+        int slots;       // whole slots of 'a' in market.act (-1: no file)
+        int tail;        // bytes of a partial slot after them
+        int holding_w;   // of those slots, how many at the end already hold 'W'
+        HandWrite write;
+        bool applied;
+    } cases[] = {
+        {"two slots at the end", 3, 0, 0, {JOURNAL_ACTIVITY, 3 * A, (size_t)(2 * A)}, true},
+        {"a new log", -1, 0, 0, {JOURNAL_ACTIVITY, 0, (size_t)(2 * A)}, true},
+        {"a slot over a partial one", 3, 50, 0, {JOURNAL_ACTIVITY, 3 * A, (size_t)A}, true},
+        {"slots written before, again", 4, 0, 2, {JOURNAL_ACTIVITY, 2 * A, (size_t)(2 * A)}, true},
+        {"slots half written before, again",
+         3,
+         0,
+         1,
+         {JOURNAL_ACTIVITY, 2 * A, (size_t)(2 * A)},
+         true},
+        {"over an entry", 3, 0, 0, {JOURNAL_ACTIVITY, A, (size_t)A}, false},
+        {"over the last entry and on", 3, 0, 0, {JOURNAL_ACTIVITY, 2 * A, (size_t)(2 * A)}, false},
+        {"a slot past the end", 3, 0, 0, {JOURNAL_ACTIVITY, 4 * A, (size_t)A}, false},
+        {"half a slot at the end", 3, 0, 0, {JOURNAL_ACTIVITY, 3 * A, (size_t)(A / 2)}, false},
+        {"a slot astride the end", 3, 0, 0, {JOURNAL_ACTIVITY, 3 * A - A / 2, (size_t)A}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedWorkDir dir;
+        door_log_open("door.log", 1, game_file_refused_for_log);
+        std::vector<unsigned char> log;
+        if (c.slots >= 0) {
+            log = bytes_of('a', (size_t)(c.slots * A + c.tail));
+            std::fill(log.begin() + (c.slots - c.holding_w) * A, log.begin() + c.slots * A, 'W');
+            put_file("market.act", log);
+        }
+        put_file("market.jnl", hand_made_journal({c.write}, -1));
+        EXPECT_EQ(c.applied ? JOURNAL_WHOLE : JOURNAL_NOT_WHOLE, journal_state());
+        EXPECT_EQ(0, journal_finish());
+        door_log_close();
+        if (c.applied) {
+            size_t end = (size_t)c.write.offset + c.write.length;
+            if (log.size() < end)
+                log.resize(end);
+            std::fill(log.begin() + c.write.offset, log.begin() + (long)end, 'W');
+        }
+        EXPECT_TRUE(holds("market.act", log));
+    }
+}
+
 // The copy making a change never writes a journal the next copy would refuse.
 TEST(Journal, ACommitThatWritesOutOfPlaceIsNotMade) {
     ScopedWorkDir dir;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "common/dates.h"
+#include "common/digest64.h"
 #include "common/exclusive_lock.h"
 #include "common/market_file.h"
 #include "common/os_calls.h"
@@ -319,6 +320,8 @@ int copy_players(int from, int to, const char *today, const char *previous_updat
         if (expired_cached(&expiry, player_bytes_last_played(bytes))) {
             player_decode(bytes, &player);
             return_holdings(&player, &market, returned);
+            returned->dropped++;
+            returned->dropped_names = digest64_more(returned->dropped_names, bytes, NAME_SIZE);
             continue;
         }
         if (quiet) {
@@ -366,6 +369,7 @@ int rewrite_once(const char *today, const char *previous_update, ReturnedUnits *
 int prepare_player_rewrite(const char *today, const char *previous_update,
                            ReturnedUnits *returned, int64_t *size) {
     memset(returned, 0, sizeof *returned);
+    returned->dropped_names = DIGEST64_START;
     int from = open_players();
     if (from < 0)
         return from == PLAYERS_MISSING ? REWRITE_NO_PLAYERS : REWRITE_FAILED;

@@ -10,6 +10,8 @@
 // holdings of a dropped player and the bonds that mature at a month's turn.
 struct ReturnedUnits {
     int64_t units[COMPANY_COUNT][KIND_COUNT];
+    int64_t dropped;          // players the rewrite dropped (the 30-day purge)
+    uint64_t dropped_names;   // digest64 of their stored names (32 bytes each), in file order
 };
 
 // Applies one day's market events from `image` to one player, in this order: the crash and

@@ -91,8 +91,10 @@ int backup_files(const std::string &dir, std::vector<std::string> *copied, std::
         *error = dir + ": not a directory";
         return -1;
     }
-    static const char *names[] = {"market.dat", "market.plr", "market.cfg",
-                                  "market.tim", "market.jnl", "market.lgd"};
+    // market.lgd and market.act go with the files they speak of: a board in a league put back
+    // from the copies has its league day and its activity log as they were with them.
+    static const char *names[] = {"market.dat", "market.plr", "market.cfg", "market.tim",
+                                  "market.jnl", "market.lgd", "market.act"};
     for (const char *name : names) {
         // An empty journal keeps its file and blocks with only its first bytes cleared: it
         // is copied only while it holds a change (one a killed copy left unfinished).

@@ -1,11 +1,13 @@
 #include "marketctl/change.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "common/journal.h"
+#include "common/league/activity_log.h"
 #include "common/market_file.h"
 #include "common/player_block.h"
 
@@ -89,8 +91,29 @@ int write_rewrite(const Rewrite &rewrite, int64_t *size) {
     return rc;
 }
 
+// On a board in a league the sysop's rewrite is in the activity log: the kind, the records
+// the new market.plr holds, and the digests of the old and the new. -1 when the log cannot
+// be read on (the change is then not made).
+int log_rewrite(int type, bool players, JournalChange *change) {
+    static ActivityAppend activity;
+    int logging = activity_append_begin(&activity);
+    if (logging <= 0)
+        return logging;
+    ActivityEntry entry;
+    activity_entry_begin(&entry, type);
+    int64_t records = 0;
+    if (activity_players_digest("market.plr", &entry.digest_before, &records) != 0 ||
+        activity_players_digest(players ? "market.tmp" : "market.plr", &entry.digest_after,
+                                &records) != 0)
+        return -1;
+    entry.quantity = records > INT32_MAX ? INT32_MAX : (int32_t)records;
+    (void)activity_append_add(&activity, &entry);
+    activity_append_to(&activity, change);
+    return 0;
+}
+
 int commit_change(const MarketData &before, const Market *image, const Rewrite *rewrite,
-                  std::string *error) {
+                  int logged_type, std::string *error) {
     static unsigned char after[MARKET_FILE_SIZE];
     JournalChange change;
     journal_change_init(&change);
@@ -105,6 +128,12 @@ int commit_change(const MarketData &before, const Market *image, const Rewrite *
     }
     if (change.count == 0 && change.players_rewrite_size < 0)
         return 0;
+    if (logged_type != 0 && log_rewrite(logged_type, rewrite != nullptr, &change) != 0) {
+        if (rewrite != nullptr)
+            unlink("market.tmp");
+        *error = "market.act cannot be read on (nothing changed)";
+        return -1;
+    }
     int rc = journal_commit(&change);
     if (rc == JOURNAL_LEFT_OVER)
         (void)journal_finish();   // the lock is still ours: finish it now rather than later
@@ -122,11 +151,13 @@ int commit_change(const MarketData &before, const Market *image, const Rewrite *
 int commit_files(const MarketData &before, const Market *image, const std::vector<Player> *records,
                  std::string *error) {
     Rewrite rewrite = {records, nullptr};
-    return commit_change(before, image, records != nullptr ? &rewrite : nullptr, error);
+    return commit_change(before, image, records != nullptr ? &rewrite : nullptr, ACTIVITY_RESET,
+                         error);
 }
 
 int commit_files_dropping(const MarketData &before, const Market *image, bool rewrite,
                           const std::vector<int64_t> &dropped, std::string *error) {
     Rewrite from_file = {nullptr, &dropped};
-    return commit_change(before, image, rewrite ? &from_file : nullptr, error);
+    return commit_change(before, image, rewrite ? &from_file : nullptr,
+                         rewrite ? ACTIVITY_REPAIR : 0, error);
 }

@@ -193,22 +193,23 @@ TEST(Backup, CopiesEveryFilePresentAndNothingElse) {
     Season s;
     put_file("market.cfg", {'B', 'B', 'S', '\n'});
     put_file("market.jnl", {});
+    put_file("market.act", {'A', 'C', 'T'});
     CtlOptions options;
     options.target = "copies/today";
     std::string out;
     EXPECT_EQ(1, run(ctl_backup, options, &out));   // the parent folder is missing
     ASSERT_EQ(0, mkdir("copies", 0700));
     EXPECT_EQ(0, run(ctl_backup, options, &out)) << out;
-    EXPECT_EQ((std::vector<std::string>{"market.cfg", "market.dat", "market.plr"}),
+    EXPECT_EQ((std::vector<std::string>{"market.act", "market.cfg", "market.dat", "market.plr"}),
               names_in("copies/today"));
-    for (const char *name : {"market.cfg", "market.dat", "market.plr"})
+    for (const char *name : {"market.act", "market.cfg", "market.dat", "market.plr"})
         EXPECT_EQ(file_bytes(name), file_bytes((std::string("copies/today/") + name).c_str()))
             << name;
     // Again over the copies: replaced whole.
     write_players({s.players[0]});
     EXPECT_EQ(0, run(ctl_backup, options, &out)) << out;
     EXPECT_EQ(file_bytes("market.plr"), file_bytes("copies/today/market.plr"));
-    EXPECT_EQ(3u, names_in("copies/today").size());
+    EXPECT_EQ(4u, names_in("copies/today").size());
 }
 
 // The journal keeps its file, about 16 KB after a market save, with only its first bytes

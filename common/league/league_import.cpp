@@ -12,6 +12,7 @@
 #include "common/data_lock.h"
 #include "common/dates.h"
 #include "common/default_market.h"
+#include "common/league/activity_log.h"
 #include "common/league/league_apply.h"
 #include "common/league/league_day_name.h"
 #include "common/league/league_files.h"
@@ -19,6 +20,7 @@
 #include "common/league/league_state.h"
 #include "common/market_file.h"
 #include "common/market_store.h"
+#include "common/player_update.h"
 #include "common/wait_clock.h"
 
 const char LEAGUE_DAYS_DIR[] = "league/days";
@@ -283,6 +285,31 @@ const char *fault_reason() {
     return why;
 }
 
+// The day being applied, for log_day.
+int32_t applying_season = 0;
+int32_t applying_day = 0;
+
+// The day's entry in the activity log, in the change that applies it: the rewrite itself is
+// the game's own, so one entry says which day it was and whom the purge dropped.
+int log_day(const ReturnedUnits *returned, JournalChange *change) {
+    static ActivityAppend activity;
+    int logging = activity_append_begin(&activity);
+    if (logging <= 0) {
+        if (logging < 0)
+            data_fault_note(ACTIVITY_LOG_PATH, EBADMSG);
+        return logging;
+    }
+    activity.season = applying_season;
+    activity.day = applying_day;
+    ActivityEntry entry;
+    activity_entry_begin(&entry, ACTIVITY_DAY);
+    entry.quantity = returned->dropped > INT32_MAX ? INT32_MAX : (int32_t)returned->dropped;
+    entry.digest_before = returned->dropped_names;
+    (void)activity_append_add(&activity, &entry);
+    activity_append_to(&activity, change);
+    return 0;
+}
+
 // Applies one day: its copy into league/days/, then the one change. LEAGUE_IMPORT_OK or
 // LEAGUE_IMPORT_NOT_SAVED (everything as it was).
 int apply_day(Import *in, Candidate *c) {
@@ -323,7 +350,9 @@ int apply_day(Import *in, Candidate *c) {
     extra.after = after;
     extra.before = in->state_bytes;
     extra.before_length = in->have_state ? LEAGUE_STATE_SIZE : JOURNAL_NO_FILE;
-    int rc = daily_step_commit(day.date, previous, in->market_bytes, &extra);
+    applying_season = day.season;
+    applying_day = day.day;
+    int rc = daily_step_commit(day.date, previous, in->market_bytes, &extra, log_day);
     if (rc != DAILY_STEPPED) {
         char copy[2 * LEAGUE_PATH_SIZE];
         snprintf(copy, sizeof copy, "%s/%s", LEAGUE_DAYS_DIR, copy_name);

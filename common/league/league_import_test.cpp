@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "common/data_lock.h"
+#include "common/digest64.h"
 #include "common/journal.h"
+#include "common/league/activity_log.h"
 #include "common/league/league_files.h"
 #include "common/league/league_state.h"
 #include "common/league/league_test_support.h"
@@ -70,6 +72,26 @@ std::vector<std::string> names_in(const char *dir) {
 
 // A board whose market.dat is the built-in market of Dec 31 2026, with one player holding
 // HELD_IGM of IGM's common stock.
+// The day entries of market.act, read strictly: day, players dropped, digest of their names.
+struct DayEntry {
+    int day;
+    int32_t dropped;
+    uint64_t names;
+};
+std::vector<DayEntry> logged_days(int *end) {
+    std::vector<DayEntry> out;
+    ActivityReader reader;
+    *end = activity_reader_open(&reader, ACTIVITY_LOG_PATH);
+    ActivityEntry e;
+    while (*end == ACTIVITY_END && (*end = activity_reader_next(&reader, &e)) == ACTIVITY_ENTRY) {
+        *end = ACTIVITY_END;
+        if (e.type == ACTIVITY_DAY)
+            out.push_back({e.day, e.quantity, e.digest_before});
+    }
+    activity_reader_close(&reader);
+    return out;
+}
+
 struct Board {
     ScopedWorkDir dir;
     LeagueConfig config;
@@ -371,6 +393,39 @@ TEST(LeagueImport, ATimeBudgetLeavesTheRestForTheNextImport) {
     EXPECT_TRUE(b.agrees_on(4));
 }
 
+// Each day applied is one entry of the activity log, naming whom the purge dropped: their
+// count and the digest of their stored names, in file order.
+TEST(LeagueImport, EachDayAppliedIsLoggedWithThePlayersThePurgeDropped) {
+    Board b;
+    std::vector<Player> players = read_players();
+    for (const char *gone : {"GONE ONE", "GONE TWO"}) {
+        Player p = players[0];
+        memset(p.name, 0, sizeof p.name);
+        snprintf(p.name, sizeof p.name, "%s", gone);
+        snprintf(p.last_played, sizeof p.last_played, "Jan 01 2020");
+        memset(p.holdings, 0, sizeof p.holdings);
+        players.push_back(p);
+    }
+    write_players(players);
+    uint64_t names = DIGEST64_START;
+    for (size_t i = 1; i < players.size(); i++)
+        names = digest64_more(names, (const unsigned char *)players[i].name, NAME_SIZE);
+    b.deliver(1);
+    b.deliver(2);
+    ASSERT_EQ(LEAGUE_IMPORT_OK, b.import());
+    int end = 0;
+    std::vector<DayEntry> days = logged_days(&end);
+    EXPECT_EQ(ACTIVITY_END, end);
+    ASSERT_EQ(2u, days.size());
+    EXPECT_EQ(1, days[0].day);
+    EXPECT_EQ(2, days[0].dropped);
+    EXPECT_EQ(names, days[0].names);
+    EXPECT_EQ(2, days[1].day);
+    EXPECT_EQ(0, days[1].dropped);
+    EXPECT_EQ(DIGEST64_START, days[1].names);
+    EXPECT_EQ(1u, read_players().size());
+}
+
 // A full disk (a file-size limit in a child) at the day's copy (8100 bytes), the journal
 // (about 16 KB) or the players' rewrite (a hundred players, about 50 KB): every file stays
 // as it was, the day waits in the inbox, and the next import with room applies it.
@@ -392,6 +447,7 @@ TEST(LeagueImport, AFullDiskLeavesEverythingAsItWas) {
         std::vector<unsigned char> market_before = file_bytes("market.dat");
         std::vector<unsigned char> players_before = file_bytes("market.plr");
         std::vector<unsigned char> state_before = file_bytes("market.lgd");
+        std::vector<unsigned char> log_before = file_bytes(ACTIVITY_LOG_PATH);
         fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
@@ -409,6 +465,7 @@ TEST(LeagueImport, AFullDiskLeavesEverythingAsItWas) {
         EXPECT_EQ(market_before, file_bytes("market.dat"));
         EXPECT_EQ(players_before, file_bytes("market.plr"));
         EXPECT_EQ(state_before, file_bytes("market.lgd"));
+        EXPECT_EQ(log_before, file_bytes(ACTIVITY_LOG_PATH));
         EXPECT_FALSE(file_exists("market.tmp"));
         EXPECT_EQ(1u, names_in("inbox").size());
         EXPECT_EQ(1u, names_in(LEAGUE_DAYS_DIR).size());   // only the day applied
@@ -455,6 +512,13 @@ TEST(LeagueImport, AnImportKilledAtAnyInstantAppliesEachDayWhollyOnce) {
             b.deliver(n);
         ASSERT_EQ(LEAGUE_IMPORT_OK, b.import());
         EXPECT_TRUE(b.agrees_on(DAYS));
+        // Each day in the log once, in order, whatever the kills did.
+        int end = 0;
+        std::vector<DayEntry> logged = logged_days(&end);
+        EXPECT_EQ(ACTIVITY_END, end);
+        ASSERT_EQ((size_t)DAYS, logged.size());
+        for (int n = 1; n <= DAYS; n++)
+            EXPECT_EQ(n, logged[n - 1].day);
     }
     EXPECT_GE(kills, 120);
     RecordProperty("kills", kills);

@@ -9,12 +9,14 @@
 #include "common/fd_io.h"
 #include "common/file_access.h"
 #include "common/journal.h"
+#include "common/league/activity_log.h"
 #include "common/names_equal.h"
 #include "common/patient_open.h"
 #include "common/player_block.h"
 #include "common/player_file.h"
 #include "common/player_scan.h"
 #include "market/screens/session_state.h"
+#include "market/trading/session_activity.h"
 
 namespace {
 
@@ -114,7 +116,7 @@ namespace {
 
 // The write-back with the data lock held: the record found again and written as one change
 // (journal.h), so a copy killed meanwhile never leaves half a record.
-int write_back_locked(const Player *buffer, int64_t *position, const char *stored_name) {
+int write_back_locked(const Player *buffer, int64_t *position, const char *stored_name, bool own) {
     FileHandle file;
     file_init(&file, PLAYER_FILE);
     if (file_open(&file, FILE_READ, 1, 0) != FILE_OK)
@@ -143,7 +145,34 @@ int write_back_locked(const Player *buffer, int64_t *position, const char *store
     JournalChange change;
     journal_change_init(&change);
     journal_add(&change, JOURNAL_PLAYERS, *position, after, PLAYER_FILE_SIZE, before, (int)got);
-    return journal_commit(&change) == JOURNAL_NOT_MADE ? RECORD_NO_WRITE : RECORD_OK;
+    // On a board in a league the edit is in the activity log: the record's name as it now
+    // stands, and the digests of the record before (0 for a new one) and after. The sysop's
+    // own record brings what his session did to it before (a new portfolio, say) first.
+    static ActivityAppend activity;
+    int logging = activity_append_begin(&activity);
+    if (logging < 0)
+        return RECORD_NO_WRITE;
+    if (logging == 1) {
+        int count = 0;
+        const ActivityEntry *waiting = session_activity_waiting(&count);
+        for (int i = 0; own && i < count; i++)
+            (void)activity_append_add(&activity, &waiting[i]);
+        ActivityEntry entry;
+        activity_entry_begin(&entry, ACTIVITY_EDIT);
+        std::memcpy(entry.name, buffer->name, NAME_SIZE);
+        entry.name[NAME_SIZE - 1] = '\0';
+        entry.cash = buffer->cash;
+        entry.digest_before =
+            got == PLAYER_FILE_SIZE ? activity_digest_more(ACTIVITY_DIGEST_START, before, got) : 0;
+        entry.digest_after = activity_digest_more(ACTIVITY_DIGEST_START, after, PLAYER_FILE_SIZE);
+        (void)activity_append_add(&activity, &entry);
+        activity_append_to(&activity, &change);
+    }
+    if (journal_commit(&change) == JOURNAL_NOT_MADE)
+        return RECORD_NO_WRITE;
+    if (own)
+        session_activity_clear();
+    return RECORD_OK;
 }
 
 }   // namespace
@@ -162,7 +191,7 @@ int write_back_player_record(const Player *buffer, EditedRecord *record) {
         return RECORD_NO_WRITE;
     }
     int64_t position = record->position;
-    int rc = write_back_locked(buffer, &position, record->stored_name);
+    int rc = write_back_locked(buffer, &position, record->stored_name, record->own != 0);
     data_lock_release(&lock);
     if (rc != RECORD_OK)
         return rc;

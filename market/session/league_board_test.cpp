@@ -7,9 +7,11 @@
 
 #include <climits>
 #include <csignal>
+#include <map>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "common/data_lock.h"
 #include "common/game_files.h"
 #include "common/journal.h"
+#include "common/league/activity_log.h"
 #include "common/league/league_import.h"
 #include "common/league/league_state.h"
 #include "common/league/league_test_support.h"
@@ -120,6 +123,52 @@ int applied_day() {
     return league_state_read(&state, bytes) == LEAGUE_STATE_OK ? state.day : 0;
 }
 
+// market.act read strictly to its end (no serial missing, nothing damaged), a day's entry
+// for every day applied, in order; every player the sessions made is in it, and for every
+// player whose last entry comes after the last day's, that entry's digest is his record in
+// market.plr.
+::testing::AssertionResult log_agrees_with_players() {
+    ActivityReader reader;
+    int rc = activity_reader_open(&reader, ACTIVITY_LOG_PATH);
+    std::map<std::string, uint64_t> last;
+    std::set<std::string> logged;
+    int days = 0;
+    ActivityEntry e;
+    while (rc == ACTIVITY_END && (rc = activity_reader_next(&reader, &e)) == ACTIVITY_ENTRY) {
+        rc = ACTIVITY_END;
+        if (e.type == ACTIVITY_DAY) {
+            if (e.day != ++days)
+                return ::testing::AssertionFailure()
+                       << "day " << e.day << " logged as the " << days << "th";
+            last.clear();   // the rewrite is the replay's to run again
+        } else {
+            last[e.name] = e.digest_after;
+            logged.insert(e.name);
+        }
+    }
+    activity_reader_close(&reader);
+    if (rc != ACTIVITY_END)
+        return ::testing::AssertionFailure() << "the log reads to " << rc;
+    if (days != applied_day())
+        return ::testing::AssertionFailure()
+               << days << " days logged, " << applied_day() << " applied";
+    int checked = 0;
+    for (const Player &p : read_players()) {
+        std::string name(p.name, strnlen(p.name, NAME_SIZE));
+        if (atoi(p.name + 14) >= 9 && logged.count(name) == 0)
+            return ::testing::AssertionFailure() << p.name << " was made by a session unlogged";
+        auto found = last.find(name);
+        if (found == last.end())
+            continue;
+        checked++;
+        if (found->second != activity_record_digest(&p))
+            return ::testing::AssertionFailure() << p.name << ": the last digest is not his record";
+    }
+    if (checked != (int)last.size())
+        return ::testing::AssertionFailure() << "a player logged is not in market.plr";
+    return ::testing::AssertionSuccess() << checked << " records checked";
+}
+
 void deliver(const LeagueDay &d) {
     league_test_deliver(league_test_name(d.season, d.day), league_test_file(d));
 }
@@ -185,6 +234,13 @@ TEST(LeagueBoard, SessionsAndImportsKilledAtRandomApplyEachDayWhollyOnce) {
     }
     EXPECT_GE(killed, 100);
     EXPECT_GT(applied_day(), 0);   // days were applied under the kills, not only at the end
+    {
+        DataLock lock;   // whoever takes the lock next finishes a change left in the journal
+        data_lock_init(&lock);
+        ASSERT_EQ(DATA_LOCK_OK, data_lock_take(&lock, DATA_EXCLUSIVE, 5000));
+        data_lock_release(&lock);
+    }
+    EXPECT_TRUE(log_agrees_with_players());
 
     // The rest of the season, and whoever takes the lock next finishes what was left.
     for (const LeagueDay &d : days)
@@ -209,6 +265,116 @@ TEST(LeagueBoard, SessionsAndImportsKilledAtRandomApplyEachDayWhollyOnce) {
         EXPECT_EQ(original ? 40 : 0, p.holdings[LST].held[COMMON]) << p.name;
     }
     EXPECT_TRUE(units_balance(m, after));
+    EXPECT_TRUE(log_agrees_with_players());
+}
+
+// A board in a league with the built-in market of the play date and one player on it.
+void lay_out_one_player(const char *name) {
+    reset_session_state("NOBODY");
+    league_test_board();
+    set_default_market();
+    Market image = market;
+    memcpy(image.last_update, PLAY_DATE, DATE_SIZE);
+    write_market_file(image);
+    Player p = make_player(name, 5000);
+    memcpy(p.last_played, PLAY_DATE, DATE_SIZE);
+    p.cash = 100000;
+    write_players({p});
+}
+
+// In a child: the player's session started, as start-up leaves it (exit 3 when not found).
+void start_one_player(const char *name) {
+    door_test_begin("");
+    reset_session_state(name);
+    memcpy(today, PLAY_DATE, DATE_SIZE);
+    load_market();
+    if (find_or_create_player() != LOOKUP_FOUND)
+        _exit(3);
+}
+
+// A full disk (a file-size limit in the copy trading) on a board whose log is the largest of
+// its files: with no room for the journal, and with room for the journal, market.dat and
+// market.plr but none for the log's next entry. The trade is not made, and the market, the
+// record and the log stay as they were.
+TEST(LeagueBoard, AFullDiskLeavesTheRecordAndTheLogAsTheyWere) {
+    for (bool room_for_journal : {false, true}) {
+        SCOPED_TRACE(room_for_journal);
+        SessionWorkDir dir;
+        lay_out_one_player("FULL DISK");
+        // A log of a hundred entries, longer than market.dat.
+        for (int i = 0; i < 100; i++) {
+            static ActivityAppend append;
+            ASSERT_EQ(1, activity_append_begin(&append));
+            ActivityEntry e;
+            memset(&e, 0, sizeof e);
+            e.type = ACTIVITY_SESSION_END;
+            e.company = e.kind = -1;
+            ASSERT_EQ(0, activity_append_add(&append, &e));
+            JournalChange change;
+            journal_change_init(&change);
+            activity_append_to(&append, &change);
+            ASSERT_EQ(JOURNAL_DONE, journal_commit(&change));
+        }
+        const std::string market_before = read_whole_file("market.dat");
+        const std::string players_before = read_whole_file("market.plr");
+        const std::string log_before = read_whole_file(ACTIVITY_LOG_PATH);
+        ASSERT_GT(log_before.size(), market_before.size());
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            static rlim_t limit;
+            limit = room_for_journal ? (rlim_t)log_before.size() + 64 : 4096;
+            start_one_player("FULL DISK");
+            struct rlimit cap = {limit, limit};
+            if (!room_for_journal) {
+                setrlimit(RLIMIT_FSIZE, &cap);
+            } else {
+                // Set once the journal is out (it is larger than the limit itself).
+                os_calls_use(&OS_DOUBLE_CALLS);
+                os_double.on_step = [](const char *step) {
+                    struct rlimit at = {limit, limit};
+                    if (strcmp(step, JOURNAL_STEP_WRITTEN) == 0)
+                        setrlimit(RLIMIT_FSIZE, &at);
+                };
+            }
+            _exit(shared_data_trade(TRADE_BUY, COMMON, IGM, 5) == SHARED_FAILED ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(market_before == read_whole_file("market.dat"));
+        EXPECT_TRUE(players_before == read_whole_file("market.plr"));
+        EXPECT_TRUE(log_before == read_whole_file(ACTIVITY_LOG_PATH));
+        EXPECT_EQ(0, journal_pending());
+    }
+}
+
+// A log whose last entry is damaged is never appended to: the trade is not saved, nothing
+// changes, and the door log names market.act.
+TEST(LeagueBoard, ADamagedLogRefusesTheSave) {
+    SessionWorkDir dir;
+    lay_out_one_player("DAMAGED LOG");
+    std::string log(2 * ACTIVITY_SLOT_SIZE, 'x');
+    write_whole_file(ACTIVITY_LOG_PATH, log);
+    const std::string market_before = read_whole_file("market.dat");
+    const std::string players_before = read_whole_file("market.plr");
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        door_log_open("door.log", 1, game_file_refused_for_log);
+        start_one_player("DAMAGED LOG");
+        _exit(shared_data_trade(TRADE_BUY, COMMON, IGM, 5) == SHARED_FAILED ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(market_before == read_whole_file("market.dat"));
+    EXPECT_TRUE(players_before == read_whole_file("market.plr"));
+    EXPECT_EQ(log, read_whole_file(ACTIVITY_LOG_PATH));
+    EXPECT_NE(std::string::npos,
+              read_whole_file("door.log").find("save (trade): FAILED: market.act: "))
+        << read_whole_file("door.log");
 }
 
 // A board whose league cannot be read plays on the market as stored, however old, and the

@@ -13,6 +13,7 @@
 #include "market/screens/prompt_line.h"
 #include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
+#include "market/trading/session_activity.h"
 #include "market/trading/shared_data.h"
 
 namespace {
@@ -55,12 +56,16 @@ namespace {
 // The opening gift of one company: its shares while the market can spare them, else cash.
 void opening_gift(Player *record, int company, int32_t cash_instead) {
     Company *c = &market.companies[company];
-    if (c->available[COMMON] > GIFT_SHARES) {
+    bool shares = c->available[COMMON] > GIFT_SHARES;
+    if (shares) {
         c->available[COMMON] -= GIFT_SHARES;
         record->holdings[company].held[COMMON] = GIFT_SHARES;
     } else {
         record->cash += cash_instead;
     }
+    if (record == &player)
+        session_activity_note(ACTIVITY_GIFT, company, COMMON, shares ? GIFT_SHARES : 0,
+                              shares ? 0 : cash_instead);
 }
 
 }   // namespace
@@ -86,6 +91,8 @@ void new_portfolio(Player *record) {
         h->short_shares = 0;
         h->short_price = 0;
     }
+    if (record == &player)
+        session_activity_note(ACTIVITY_NEW_PLAYER, -1, -1, 0, 0);
     opening_gift(record, 0, 1500);
     opening_gift(record, 7, 250);
 }

@@ -7,6 +7,7 @@
 #include "market/screens/selections.h"
 #include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
+#include "market/trading/session_activity.h"
 #include "market/trading/trading.h"
 
 constexpr int BROKER_FEE = 30;
@@ -94,6 +95,7 @@ int broker_report() {
     const int chosen = select_company(0);
     // The fee is paid before the broker looks: no information costs the same.
     player.cash -= BROKER_FEE;
+    session_activity_note(ACTIVITY_REPORT, chosen, -1, 1, BROKER_FEE);
     const Company *company = &market.companies[chosen];
 
     set_cursor(0, 15);

@@ -7,6 +7,7 @@
 #include "market/terminal/terminal.h"
 #include "market/trading/money.h"
 #include "market/trading/report_prompt.h"
+#include "market/trading/session_activity.h"
 #include "market/trading/trading.h"
 
 // The broker calls once the stock has risen 60%, 40% or 20% above the short price, the
@@ -42,6 +43,7 @@ void sell_holdings(int index) {
         add_to(&player.cash, (int64_t)count * company->price[kind][0]);
         add_to(&company->available[kind], count);
         holding->held[kind] = 0;
+        session_activity_note(ACTIVITY_MARGIN_SALE, index, kind, count, company->price[kind][0]);
     }
 }
 
@@ -66,6 +68,8 @@ void settle_call(int index, int64_t *due) {
     *due += cost;
     holding->short_shares = 0;
     add_to(&company->available[COMMON], shares);
+    session_activity_note(ACTIVITY_MARGIN_BUY_BACK, index, COMMON, (int32_t)shares,
+                          company->price[COMMON][0]);
 
     for (int i = 0; i < COMPANY_COUNT && player.cash < *due; i++) sell_holdings(i);
 }
@@ -103,6 +107,9 @@ int margin_calls() {
     } else {
         player.cash = saturate_int32((int64_t)player.cash - due);
     }
+    // The cost of the calls is taken from the cash only now: the last entry carries the cash
+    // the calls leave.
+    session_activity_note(ACTIVITY_MARGIN_SALE, -1, -1, 0, 0);
 
     put_text("\r\n");
     if (player.graphics_mode == 2) put_text(ESC "[1;36;40m");

@@ -11,6 +11,7 @@
 #include "common/dates.h"
 #include "common/fd_io.h"
 #include "common/journal.h"
+#include "common/league/activity_log.h"
 #include "common/league/league_replay.h"
 #include "common/market_file.h"
 #include "common/market_merge.h"
@@ -24,6 +25,7 @@
 #include "market/screens/session_state.h"
 #include "market/terminal/caller_line.h"
 #include "market/trading/net_worth.h"
+#include "market/trading/session_activity.h"
 #include "market/trading/trading.h"
 
 Market market_base;
@@ -237,13 +239,7 @@ int prepare_player_write(PlayerWrite *write) {
             // plays on, and a new one worth 0 would count as wiped out should the session
             // never reach its end.
             static Player copy;
-            copy = player;
-            if (date_day_number(copy.last_played) != date_day_number(today)) {
-                std::memcpy(copy.last_played, today, DATE_SIZE);
-                copy.calls_today = 0;
-                copy.time_used = 0;
-                copy.net_worth = current_net_worth(&copy);
-            }
+            activity_record_as_saved(&player, today, current_net_worth(&player), &copy);
             player_encode(&copy, write->after);
             rc = 0;
             remember_file(fd);
@@ -279,6 +275,49 @@ int32_t apply_trade(int kind, int security, int company, int32_t quantity, const
     trade_apply(kind, security, &market.companies[company], &player.holdings[company],
                 &player.cash, quantity);
     return quantity;
+}
+
+// The entry a save makes for itself: the trade (as traded) or the session end.
+void own_entry(int trade_kind, int security, int company, int32_t quantity,
+               const PlayerWrite *write, ActivityEntry *entry) {
+    static const int TYPES[TRADE_KIND_COUNT] = {ACTIVITY_BUY, ACTIVITY_SELL, ACTIVITY_BUY_BACK,
+                                                ACTIVITY_SHORT_SALE, ACTIVITY_EXERCISE};
+    if (trade_kind < 0) {
+        session_activity_entry(ACTIVITY_SESSION_END, -1, -1, 0, 0, entry);
+    } else {
+        const Company *c = &market.companies[company];
+        int kind = trade_kind == TRADE_BUY || trade_kind == TRADE_SELL ? security
+                   : trade_kind == TRADE_OPTION                        ? OPTIONS
+                                                                       : COMMON;
+        int32_t price = trade_kind == TRADE_OPTION ? c->conversion_price : c->price[kind][0];
+        session_activity_entry(TYPES[trade_kind], company, kind, quantity, price, entry);
+    }
+    entry->digest_after = activity_digest_more(ACTIVITY_DIGEST_START, write->after,
+                                               PLAYER_FILE_SIZE);
+}
+
+// On a board in a league: the waiting entries and the save's own into the change. 0, or -1
+// when the log cannot be read on (the save is then not made).
+int add_activity(JournalChange *change, int trade_kind, int security, int company, int32_t quantity,
+                 const PlayerWrite *write) {
+    static ActivityAppend activity;
+    int logging = activity_append_begin(&activity);
+    if (logging < 0)
+        data_fault_note(ACTIVITY_LOG_PATH, EBADMSG);
+    if (logging <= 0)
+        return logging;
+    int count = 0;
+    const ActivityEntry *waiting = session_activity_waiting(&count);
+    for (int i = 0; i < count; i++)
+        (void)activity_append_add(&activity, &waiting[i]);
+    ActivityEntry own;
+    own_entry(trade_kind, security, company, quantity, write, &own);
+    if (activity_append_add(&activity, &own) != 0) {
+        data_fault_note(ACTIVITY_LOG_PATH, EBADMSG);
+        return -1;
+    }
+    activity_append_to(&activity, change);
+    return 0;
 }
 
 // The whole save under the exclusive lock. trade_kind < 0: no trade. Returns 0, or the
@@ -338,6 +377,9 @@ int save_locked(int trade_kind, int security, int company, int32_t *quantity) {
         else
             journal_add(&change, JOURNAL_PLAYERS, write.position, write.after, PLAYER_FILE_SIZE,
                         write.before, write.before_length);
+        if (failed == 0 && add_activity(&change, trade_kind, security, company,
+                                        trade_kind >= 0 ? *quantity : 0, &write) != 0)
+            failed = parts;
     }
     if (failed == 0 && change.count > 0 && journal_commit(&change) == JOURNAL_NOT_MADE)
         failed = parts;
@@ -351,6 +393,7 @@ int save_locked(int trade_kind, int security, int company, int32_t *quantity) {
         player_position = write.position;
     if (market_loaded)
         adopt_stored(&merged, true);
+    session_activity_clear();
     return 0;
 }
 
