@@ -39,19 +39,6 @@ int league_rename_temporary(const std::string &dir, const std::string &name) {
     return 0;
 }
 
-int league_put_file(const std::string &dir, const std::string &name, const void *data,
-                    size_t size) {
-    if (league_write_temporary(dir, name, data, size) != 0)
-        return -1;
-    if (league_rename_temporary(dir, name) != 0) {
-        int error = errno;
-        os().unlink(league_temporary_path(dir, name).c_str());
-        errno = error;
-        return -1;
-    }
-    return 0;
-}
-
 int league_read_file(const std::string &path, size_t limit, std::string *data) {
     int fd = os().open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0)

@@ -1,6 +1,8 @@
-// The coordinator's file moves: whole files under their names, or not at all.
+// The coordinator's outbox copies, made in two steps so a run can note a copy in flight
+// between them (whole files of its own folder go through league_file_put,
+// common/league/league_files.h), and its bounded reads.
 //
-// A file is written under its temporary name ('.' and its name) in the folder it ends in,
+// A copy is written under its temporary name ('.' and its name) in the folder it ends in,
 // flushed, renamed to its name and the folder flushed. Mailers send only names that do not
 // start with '.', and the coordinator's own readers skip them, so nobody ever takes a half
 // file. The temporary name is fixed: the coordinator's commands run one at a time (the
@@ -20,9 +22,6 @@ int league_write_temporary(const std::string &dir, const std::string &name, cons
 
 // Renames the temporary of dir/name to its name and flushes the folder. 0, or -1 with errno.
 int league_rename_temporary(const std::string &dir, const std::string &name);
-
-// Both of the above. 0, or -1 with errno set (the old file untouched, no temporary left).
-int league_put_file(const std::string &dir, const std::string &name, const void *data, size_t size);
 
 // Reads a regular file of at most limit bytes (no symbolic link is followed) into *data.
 // 0; -1 with errno set (ENOENT when missing, EFBIG when larger than limit).

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "common/league/league_day_name.h"
+#include "common/league/league_files.h"
 #include "marketctl/league_files.h"
 
 int kept_days_list(std::vector<KeptDay> *days, std::string *error) {
@@ -86,5 +87,6 @@ int sent_read(const std::string &name, DayMark *mark) {
 
 int sent_write(const std::string &name, DayMark mark) {
     std::string text = std::to_string(mark.season) + " " + std::to_string(mark.day) + "\n";
-    return league_put_file(SENT_DIR, name, text.data(), text.size());
+    return league_file_put(SENT_DIR, name.c_str(), (const unsigned char *)text.data(),
+                           (int64_t)text.size(), 0644);
 }

@@ -23,6 +23,7 @@
 #include "common/market_file.h"
 #include "common/default_market.h"
 #include "common/league/league_day_name.h"
+#include "common/league/league_files.h"
 #include "common/os_calls.h"
 #include "market/simulation/daily_update.h"
 #include "marketctl/league_coordinator.h"
@@ -225,7 +226,7 @@ int publish_locked(Run *run, const std::string &date_asked, bool new_season, uns
                         "published\n");
         return 1;
     }
-    if (league_put_file(KEPT_DAYS_DIR, name, bytes, sizeof bytes) != 0) {
+    if (league_file_put(KEPT_DAYS_DIR, name, bytes, sizeof bytes, 0644) != 0) {
         fprintf(stderr,
                 "marketctl: league publish: %s/%s could not be written: %s: nothing "
                 "published\n",

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "common/league/league_files.h"
 #include "marketctl/league_files.h"
 #include "marketctl/league_kept_days.h"
 
@@ -169,7 +170,10 @@ int roster_write(const char *path, const Roster &roster) {
         text += line + "\n";
     std::string dir, name;
     league_split_path(path, &dir, &name);
-    return league_put_file(dir, name, text.data(), text.size()) == 0 ? ROSTER_OK : ROSTER_FAILED;
+    return league_file_put(dir.c_str(), name.c_str(), (const unsigned char *)text.data(),
+                           (int64_t)text.size(), 0644) == 0
+               ? ROSTER_OK
+               : ROSTER_FAILED;
 }
 
 std::string roster_tag_problem(const std::string &tag) {

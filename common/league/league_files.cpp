@@ -15,18 +15,20 @@
 #include "common/fd_io.h"
 #include "common/os_calls.h"
 
-int league_file_put(const char *dir, const char *name, const unsigned char *bytes, int64_t size) {
+int league_file_put(const char *dir, const char *name, const unsigned char *bytes, int64_t size,
+                    mode_t mode) {
     std::string final_path = std::string(dir) + "/" + name;
     std::string temporary = std::string(dir) + "/." + name + ".tmp";
     int fd;
     do {
         fd = os().open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                       0600);
+                       mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
+    errno = 0;
     int rc = fd_write_at(fd, bytes, size, 0) == 0 && os().fsync(fd) == 0 ? 0 : -1;
-    int error = errno;
+    int error = errno == 0 ? ENOSPC : errno;   // a write of no bytes: no room
     close(fd);
     if (rc == 0 && os().rename(temporary.c_str(), final_path.c_str()) != 0) {
         error = errno;

@@ -3,14 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <sys/types.h>
 
 constexpr int LEAGUE_FILE_LIMIT = 65536;   // a received file above this is not read
 constexpr int LEAGUE_FOLDER_KEEP = 50;     // files kept in league/bad/ and league/refused/
 
 // Writes size bytes to dir/name: under a temporary name starting with '.' in dir, flushed,
 // renamed to name (over an older file of that name) and the folder flushed, through the
-// system-call table (os_calls.h). 0, or -1 with errno set and nothing left behind.
-int league_file_put(const char *dir, const char *name, const unsigned char *bytes, int64_t size);
+// system-call table (os_calls.h). A new file gets `mode`. 0, or -1 with errno set and nothing
+// left behind.
+int league_file_put(const char *dir, const char *name, const unsigned char *bytes, int64_t size,
+                    mode_t mode = 0600);
 
 // Reads the regular file at path (never through a symbolic link) into bytes, at most
 // LEAGUE_FILE_LIMIT of them. 0 with *size set; -1 when it is no regular file or could not be
