@@ -84,12 +84,15 @@ int league_config_parse(const char *text, int length, LeagueConfig *config, char
     LeagueConfig got;
     memset(&got, 0, sizeof got);
     char tag[64] = "";   // read wide, so a long tag is told as a wrong tag
+    char standing[8] = "";
     Setting settings[] = {
         {"league", got.league, (int)sizeof got.league, true},
         {"board", tag, (int)sizeof tag, true},
         {"coordinator", got.coordinator, LEAGUE_PATH_SIZE, true},
         {"inbox", got.inbox, LEAGUE_PATH_SIZE, true},
         {"outbox", got.outbox, LEAGUE_PATH_SIZE, false},
+        {"key", got.key, LEAGUE_PATH_SIZE, false},
+        {"standing", standing, (int)sizeof standing, false},
     };
     constexpr int COUNT = (int)(sizeof settings / sizeof settings[0]);
     bool seen[COUNT] = {};
@@ -122,6 +125,13 @@ int league_config_parse(const char *text, int length, LeagueConfig *config, char
                  "league.cfg line %d: a board tag is 1 to 8 letters or digits", lines[1]);
         return LEAGUE_CONFIG_BAD;
     }
+    constexpr int STANDING = COUNT - 1;
+    if (seen[STANDING] && strcmp(standing, "on") != 0 && strcmp(standing, "off") != 0) {
+        snprintf(error, LEAGUE_CONFIG_ERROR_SIZE, "league.cfg line %d: 'standing' is on or off",
+                 lines[STANDING]);
+        return LEAGUE_CONFIG_BAD;
+    }
+    got.standing = strcmp(standing, "on") == 0;
     for (int s = 0; s < COUNT; s++)
         if (settings[s].needed && !seen[s]) {
             snprintf(error, LEAGUE_CONFIG_ERROR_SIZE, "league.cfg: no '%s' line", settings[s].key);
@@ -168,5 +178,9 @@ int league_config_text(const LeagueConfig *config, char *text) {
     if (config->outbox[0] != '\0')
         n += snprintf(text + n, (size_t)(LEAGUE_CONFIG_TEXT_SIZE - n), "outbox %s\n",
                       config->outbox);
+    if (config->key[0] != '\0')
+        n += snprintf(text + n, (size_t)(LEAGUE_CONFIG_TEXT_SIZE - n), "key %s\n", config->key);
+    if (config->standing)
+        n += snprintf(text + n, (size_t)(LEAGUE_CONFIG_TEXT_SIZE - n), "standing on\n");
     return n;
 }

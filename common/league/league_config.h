@@ -7,6 +7,10 @@
 //   coordinator PATH     the coordinator's public key file
 //   inbox DIR            where the mailer puts the coordinator's files
 //   outbox DIR           optional: where files for the coordinator go
+//   key PATH             optional: this board's secret key file, which signs its activity
+//                        files (sealed only when both key and outbox are given)
+//   standing on|off      optional: "on" shows a caller the league standing in the scoring
+//                        summary's last line; off when not given
 // A keyword, blanks, and the value up to the end of the line (trailing blanks and a CR cut
 // off). Every setting but outbox is needed, each at most once. Relative paths are relative
 // to the game directory. The parser is strict: anything else is an error naming its line, and
@@ -23,6 +27,8 @@ struct LeagueConfig {
     char coordinator[LEAGUE_PATH_SIZE];   // the coordinator's public key file
     char inbox[LEAGUE_PATH_SIZE];         // the coordinator's files arrive here
     char outbox[LEAGUE_PATH_SIZE];        // "" when not given
+    char key[LEAGUE_PATH_SIZE];           // the board's secret key file; "" when not given
+    int standing;                         // 1: "standing on"; 0 when off or not given
 };
 
 enum LeagueConfigResult {
@@ -41,5 +47,5 @@ int league_config_parse(const char *text, int length, LeagueConfig *config, char
 int league_config_read(LeagueConfig *config, char *error);
 
 // The text of league.cfg for a config into text (LEAGUE_CONFIG_TEXT_SIZE bytes); its length.
-constexpr int LEAGUE_CONFIG_TEXT_SIZE = 4 * LEAGUE_PATH_SIZE + 256;
+constexpr int LEAGUE_CONFIG_TEXT_SIZE = 5 * LEAGUE_PATH_SIZE + 256;
 int league_config_text(const LeagueConfig *config, char *text);

@@ -30,6 +30,10 @@ TEST(LeagueConfig, ReadsTheSettingsAndNamesTheLineOfEveryFault) {
         {"league Caf\x82\nboard a\ncoordinator k\ninbox i\n",
          "league.cfg line 1: a league name is 1 to 31 printable characters"},
         {"league N\nboard a\x01\n", "league.cfg line 2: a control character"},
+        {"league N\nboard a\ncoordinator k\ninbox i\nkey b.key\nstanding on\n", nullptr},
+        {"league N\nboard a\ncoordinator k\ninbox i\nstanding off\n", nullptr},
+        {"league N\nboard a\ncoordinator k\ninbox i\nstanding yes\n",
+         "league.cfg line 5: 'standing' is on or off"},
     };
     for (const auto &c : cases) {
         LeagueConfig config;
@@ -52,10 +56,24 @@ TEST(LeagueConfig, WhatJoinWritesIsReadBackAsItWas) {
     strcpy(config.coordinator, "keys/coordinator.pub");
     strcpy(config.inbox, "/var/spool/in");
     strcpy(config.outbox, "/var/spool/out");
+    strcpy(config.key, "keys/alpha.key");
+    config.standing = 1;
     static char text[LEAGUE_CONFIG_TEXT_SIZE];
     int length = league_config_text(&config, text);
     LeagueConfig back;
     char error[LEAGUE_CONFIG_ERROR_SIZE] = "";
     ASSERT_EQ(LEAGUE_CONFIG_OK, league_config_parse(text, length, &back, error)) << error;
     EXPECT_EQ(0, memcmp(&config, &back, sizeof config));
+}
+
+TEST(LeagueConfig, StandingIsOffUnlessTurnedOn) {
+    const char *texts[] = {"league N\nboard a\ncoordinator k\ninbox i\n",
+                           "league N\nboard a\ncoordinator k\ninbox i\nstanding off\n"};
+    for (const char *text : texts) {
+        LeagueConfig config;
+        char error[LEAGUE_CONFIG_ERROR_SIZE] = "";
+        ASSERT_EQ(LEAGUE_CONFIG_OK, league_config_parse(text, (int)strlen(text), &config, error));
+        EXPECT_EQ(0, config.standing);
+        EXPECT_STREQ("", config.key);
+    }
 }
