@@ -241,7 +241,9 @@ void league_ranking_take(const LeagueConfig *config, const LeaguePublicKey *coor
     league_folder_trim(LEAGUE_REFUSED_DIR, LEAGUE_FOLDER_KEEP);
 }
 
-void league_ranking_status(const LeagueConfig *config, char *line, size_t size) {
+const char *league_ranking_status(const LeagueConfig *config) {
+    static char line[160];
+    const size_t size = sizeof line;
     static LeagueRanking kept;
     LeaguePublicKey key;
     std::string path = std::string(LEAGUE_RANKING_DIR) + "/" + LEAGUE_RANKING_NAME;
@@ -257,4 +259,5 @@ void league_ranking_status(const LeagueConfig *config, char *line, size_t size) 
     else
         snprintf(line, size, "ranking kept: %s/%s cannot be read", LEAGUE_RANKING_DIR,
                  LEAGUE_RANKING_NAME);
+    return line;
 }

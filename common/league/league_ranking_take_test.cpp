@@ -299,9 +299,8 @@ TEST(LeagueRankingTake, TheImportTakesThem) {
     LeagueImportSummary summary;
     EXPECT_EQ(LEAGUE_IMPORT_OK, league_import(&b.config, &options, &summary));
     EXPECT_EQ(1002, b.kept_day());
-    char line[200];
-    league_ranking_status(&b.config, line, sizeof line);
-    EXPECT_STREQ("ranking kept: day 2 of season 1 (Jan 02 2027), 41 players ranked", line);
+    EXPECT_STREQ("ranking kept: day 2 of season 1 (Jan 02 2027), 41 players ranked",
+                 league_ranking_status(&b.config));
 }
 
 // A full disk (a file-size limit in a child): with no room at all, and with room for the
