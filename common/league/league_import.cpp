@@ -17,6 +17,7 @@
 #include "common/league/league_day_name.h"
 #include "common/league/league_files.h"
 #include "common/league/league_keys.h"
+#include "common/league/league_ranking_take.h"
 #include "common/league/league_state.h"
 #include "common/market_file.h"
 #include "common/market_store.h"
@@ -496,6 +497,8 @@ int league_import(const LeagueConfig *config, const LeagueImportOptions *options
     int rc = LEAGUE_IMPORT_UNREADABLE;
     if (taken == DATA_LOCK_OK)
         rc = import_locked(in);
+    if (taken == DATA_LOCK_OK)
+        league_ranking_take(config, &in->key, options->report);
     data_lock_release(&lock);
     return rc;
 }
