@@ -34,7 +34,11 @@
 //   88     8  digest after: activity_record_digest of the record after the change, as a save
 //             at that moment writes it (activity_record_as_saved); the last entry of a save
 //             carries exactly the record that save wrote
-//   96    24  zero
+//   96    12  record date: the market date the player's record had been brought up to when
+//             the change was made (a day: the day's date; an edit, repair or reset:
+//             market.dat's date then); NUL-padded text, empty only where no date is known
+//  108    12  price date: the date of the market image whose prices and counts the change
+//             used (a day: the day's date; an edit, repair or reset: market.dat's date)
 //  120     8  checksum: 64-bit FNV-1a of bytes 0-119
 //
 // The entries of one save are in the order the changes were made. Changes that waited in the
@@ -100,6 +104,8 @@ struct ActivityEntry {
     int32_t cash;
     uint64_t digest_before;
     uint64_t digest_after;
+    char record_date[DATE_SIZE];
+    char price_date[DATE_SIZE];
 };
 
 struct ActivityHeader {
@@ -129,8 +135,8 @@ void activity_header_encode(const ActivityHeader *header, unsigned char slot[ACT
 int activity_header_decode(const unsigned char slot[ACTIVITY_SLOT_SIZE], ActivityHeader *header);
 
 void activity_entry_encode(const ActivityEntry *entry, unsigned char slot[ACTIVITY_SLOT_SIZE]);
-// 0 and *entry filled when the checksum holds, the serial is 1 or more, the type is known and
-// company and kind in range; else -1.
+// 0 and *entry filled when the checksum holds, the serial is 1 or more, the type is known,
+// company and kind in range and both dates NUL-padded printable text; else -1.
 int activity_entry_decode(const unsigned char slot[ACTIVITY_SLOT_SIZE], ActivityEntry *entry);
 
 // --- reading: strictly, entry by entry
