@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/journal.h"
+#include "common/le_bytes.h"
 #include "common/test_support.h"
 
 namespace {
@@ -29,6 +30,8 @@ ActivityEntry sample(int64_t serial, int type = ACTIVITY_BUY) {
     e.cash = -1;
     e.digest_before = 0x8000000000000001ULL;
     e.digest_after = 0xfedcba9876543210ULL;
+    std::strcpy(e.record_date, "Feb 17 2027");
+    std::strcpy(e.price_date, "Feb 16 2027");
     return e;
 }
 
@@ -85,6 +88,8 @@ TEST(ActivityLog, AnEntryReadsBackFieldForField) {
     EXPECT_EQ(-1, got.cash);
     EXPECT_EQ(0x8000000000000001ULL, got.digest_before);
     EXPECT_EQ(0xfedcba9876543210ULL, got.digest_after);
+    EXPECT_STREQ("Feb 17 2027", got.record_date);
+    EXPECT_STREQ("Feb 16 2027", got.price_date);
     ActivityHeader h;
     ASSERT_EQ(0, activity_header_decode(header_slot().data(), &h));
     EXPECT_STREQ("Test League", h.league);
@@ -104,6 +109,9 @@ TEST(ActivityLog, AnEntryOutOfRangeOrTouchedIsRefused) {
         {"company -2", [](ActivityEntry *e) { e->company = -2; }, -1},
         {"kind 4", [](ActivityEntry *e) { e->kind = KIND_COUNT; }, -1},
         {"a negative season", [](ActivityEntry *e) { e->season = -1; }, -1},
+        {"a control byte in the record date", [](ActivityEntry *e) { e->record_date[2] = 1; }, -1},
+        {"a byte above ASCII in the price date",
+         [](ActivityEntry *e) { e->price_date[0] = (char)0x8e; }, -1},
         {"a byte of the name", nullptr, 30},
         {"a byte of the digest", nullptr, 90},
         {"a byte of the checksum", nullptr, ACTIVITY_SLOT_SIZE - 1},
@@ -119,6 +127,18 @@ TEST(ActivityLog, AnEntryOutOfRangeOrTouchedIsRefused) {
         ActivityEntry got;
         EXPECT_EQ(-1, activity_entry_decode(slot.data(), &got));
     }
+    // A date field with bytes after its NUL, checksummed as if written so: not the
+    // encoder's NUL padding.
+    std::vector<unsigned char> padded = slot_of(sample(3));
+    padded[96 + 6] = 0;   // "Feb 17", then "2027" after the NUL
+    put_le64(padded.data() + 120,
+             (int64_t)activity_digest_more(ACTIVITY_DIGEST_START, padded.data(), 120));
+    ActivityEntry got;
+    EXPECT_EQ(-1, activity_entry_decode(padded.data(), &got));
+    std::memset(padded.data() + 96 + 6, 0, 6);
+    put_le64(padded.data() + 120,
+             (int64_t)activity_digest_more(ACTIVITY_DIGEST_START, padded.data(), 120));
+    EXPECT_EQ(0, activity_entry_decode(padded.data(), &got));
     std::vector<unsigned char> header = header_slot();
     header[20] ^= 1;
     ActivityHeader h;
