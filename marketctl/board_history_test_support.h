@@ -90,10 +90,10 @@ struct Board {
     Market market;   // market.dat
     std::vector<Player> records;
     std::vector<ActivityEntry> log;
-    size_t sealed;          // entries in sealed files
+    size_t sealed;   // entries in sealed files
     int64_t next_serial;
     int32_t season;
-    int32_t day;            // the day applied last (0 before the first)
+    int32_t day;   // the day applied last (0 before the first)
     std::vector<ActivityFile> files;
     const std::vector<VerifyDay> *days;
 };
@@ -215,8 +215,8 @@ inline void new_portfolio(Session *s, const char *name) {
     note(s, ACTIVITY_NEW_PLAYER, -1, -1, 0, 0);
     for (int g = 0; g < OPENING_GIFT_COUNT; g++) {
         const OpeningGift *gift = &OPENING_GIFTS[g];
-        int32_t shares = opening_gift(&s->record, gift->company,
-                                      &s->image.companies[gift->company], gift->cash_instead);
+        int32_t shares = opening_gift(&s->record, gift->company, &s->image.companies[gift->company],
+                                      gift->cash_instead);
         note(s, ACTIVITY_GIFT, gift->company, COMMON, shares, shares ? 0 : gift->cash_instead);
     }
 }
@@ -288,7 +288,7 @@ inline int32_t save(Board *b, Session *s, int kind, int security, int company, i
     for (int c = 0; c < COMPANY_COUNT; c++)
         for (int k = 0; k < KIND_COUNT; k++)
             merged.companies[c].available[k] += s->image.companies[c].available[k] -
-                                                 s->base.companies[c].available[k];
+                                                s->base.companies[c].available[k];
     if (kind >= 0) {
         Company check = s->image.companies[company];
         std::memcpy(check.available, merged.companies[company].available, sizeof check.available);
@@ -317,8 +317,8 @@ inline int32_t save(Board *b, Session *s, int kind, int security, int company, i
         add_entry(b, e);
     s->waiting.clear();
     Player saved;
-    activity_record_as_saved(&s->record, b->market.last_update,
-                             net_worth_at(&s->record, &s->image), &saved);
+    activity_record_as_saved(&s->record, b->market.last_update, net_worth_at(&s->record, &s->image),
+                             &saved);
     int at = find_record(b, s->record.name);
     if (at < 0)
         b->records.push_back(saved);

@@ -36,16 +36,16 @@ const char NO_DAY[] = "a day never published";
 // One player as the replay knows it.
 struct Replayed {
     Player record;
-    int at;                    // the index in `days` of the day the record is brought up to
-    char date[DATE_SIZE];      // that day's date (a baseline's: the board's own date)
+    int at;                 // the index in `days` of the day the record is brought up to
+    char date[DATE_SIZE];   // that day's date (a baseline's: the board's own date)
     int verified;
-    int edited;                // changed in the editor: never verified again
+    int edited;   // changed in the editor: never verified again
     int64_t failed_serial;
     std::string reason;
-    int64_t last_serial;       // its last entry in the chain, 0 while it has none
-    int64_t due;               // what the margin calls being settled owe
-    int selling;               // the company whose holdings a call is selling, or -1
-    int gift;                  // the opening gift due next, OPENING_GIFT_COUNT when none is
+    int64_t last_serial;   // its last entry in the chain, 0 while it has none
+    int64_t due;           // what the margin calls being settled owe
+    int selling;           // the company whose holdings a call is selling, or -1
+    int gift;              // the opening gift due next, OPENING_GIFT_COUNT when none is
 };
 
 struct Replay {
@@ -54,7 +54,7 @@ struct Replay {
     std::map<std::string, Replayed> players;
     int32_t counts[COMPANY_COUNT][KIND_COUNT];
     int counts_known;
-    int repair_pending;        // a repair dropped records: absent ones leave without a fault
+    int repair_pending;   // a repair dropped records: absent ones leave without a fault
     std::string problem;
     int stopped;
 };
@@ -164,11 +164,16 @@ void keep_counts(Replay *r, int company, const Company *c) {
 
 int trade_kind_of(int type) {
     switch (type) {
-    case ACTIVITY_BUY: return TRADE_BUY;
-    case ACTIVITY_SELL: return TRADE_SELL;
-    case ACTIVITY_SHORT_SALE: return TRADE_SELL_SHORT;
-    case ACTIVITY_BUY_BACK: return TRADE_BUY_SHORT;
-    default: return TRADE_OPTION;
+    case ACTIVITY_BUY:
+        return TRADE_BUY;
+    case ACTIVITY_SELL:
+        return TRADE_SELL;
+    case ACTIVITY_SHORT_SALE:
+        return TRADE_SELL_SHORT;
+    case ACTIVITY_BUY_BACK:
+        return TRADE_BUY_SHORT;
+    default:
+        return TRADE_OPTION;
     }
 }
 
@@ -243,8 +248,8 @@ void replay_gift(Replay *r, Replayed *p, const ActivityEntry *e) {
     }
     // As the board says it gave it.
     if (e->quantity > 0) {
-        r->counts[e->company][COMMON] = saturate_int32((int64_t)r->counts[e->company][COMMON] -
-                                                       e->quantity);
+        r->counts[e->company][COMMON] =
+            saturate_int32((int64_t)r->counts[e->company][COMMON] - e->quantity);
         p->record.holdings[e->company].held[COMMON] = e->quantity;
     } else {
         p->record.cash = saturate_int32((int64_t)p->record.cash + e->price);
@@ -382,11 +387,10 @@ void replay_player_entry(Replay *r, const ActivityEntry *e) {
         }
         break;
     case ACTIVITY_REPORT:
-        if (p->verified && (e->price != BROKER_FEE || !broker_fees_payable(p->record.cash,
-                                                                           e->quantity)))
+        if (p->verified &&
+            (e->price != BROKER_FEE || !broker_fees_payable(p->record.cash, e->quantity)))
             unverify(p, e->serial, BAD_REPORT);
-        p->record.cash =
-            saturate_int32((int64_t)p->record.cash - (int64_t)e->quantity * e->price);
+        p->record.cash = saturate_int32((int64_t)p->record.cash - (int64_t)e->quantity * e->price);
         break;
     case ACTIVITY_EDIT:
         p->edited = 1;
@@ -508,13 +512,15 @@ void compare_report(Replay *r, const ActivityFile *file, int at) {
             continue;
         }
         if (!r->repair_pending)
-            note_problem(r, day_reason("a player left ", file->season, file->day, " without a purge"));
+            note_problem(r,
+                         day_reason("a player left ", file->season, file->day, " without a purge"));
         it = r->players.erase(it);
     }
     r->repair_pending = 0;
     if (r->counts_known) {
         if (std::memcmp(r->counts, file->available, sizeof r->counts) != 0)
-            note_problem(r, day_reason("the available counts of ", file->season, file->day, " differ"));
+            note_problem(r, day_reason("the available counts of ", file->season, file->day,
+                                       " differ"));
     } else {
         std::memcpy(r->counts, file->available, sizeof r->counts);
         r->counts_known = 1;
@@ -594,9 +600,8 @@ void fill_verdict(const Replay *r, const ActivityFile *newest, const ActivityFil
         auto it = r->players.find(name_key(v.record.name));
         if (r->stopped) {
             v.verified = 0;
-            v.failed_serial = it != r->players.end() && !it->second.verified
-                                  ? it->second.failed_serial
-                                  : 0;
+            v.failed_serial =
+                it != r->players.end() && !it->second.verified ? it->second.failed_serial : 0;
             v.reason = it != r->players.end() && !it->second.verified ? it->second.reason
                                                                       : r->problem;
         } else if (it == r->players.end()) {

@@ -142,7 +142,7 @@ void play(Board *b) {
     apply_day(b);   // day 4: the month's turn pays the bonds; options crash
 
     Session carol = start(b, "CAROL");   // open while day 5 is applied
-    apply_day(b);   // day 5: the called stock rises
+    apply_day(b);                        // day 5: the called stock rises
     trade(b, &carol, TRADE_BUY, COMMON, 5, 3);
     end(b, &carol);
     s = start(b, "ALICE");   // the margin call sells everything
@@ -275,8 +275,8 @@ struct Cheat {
     std::function<int64_t(std::vector<ActivityFile> *)> change;
     const char *player;   // who is unverified by it, or null
     const char *reason;
-    const char *problem;  // the board's problem, or ""
-    int everyone;         // 1: the replay stops, and every player is unverified by it
+    const char *problem;   // the board's problem, or ""
+    int everyone;          // 1: the replay stops, and every player is unverified by it
 };
 
 ActivityEntry *entry_at(std::vector<ActivityFile> *files, int64_t serial) {
@@ -403,8 +403,8 @@ TEST(LeagueVerify, EachCheatIsCaughtAndNamedWithItsEntry) {
         ASSERT_EQ(0, league_verify_board(f.days, files, &v));
         EXPECT_EQ(c.problem, v.problem);
         for (const VerifiedPlayer &p : v.players) {
-            bool blamed = c.everyone || (c.player != nullptr && std::strcmp(p.record.name,
-                                                                            c.player) == 0);
+            bool blamed = c.everyone ||
+                          (c.player != nullptr && std::strcmp(p.record.name, c.player) == 0);
             if (std::strcmp(p.record.name, "VETERAN") == 0)
                 continue;
             if (!blamed) {
