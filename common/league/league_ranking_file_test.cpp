@@ -7,20 +7,9 @@
 #include <vector>
 
 #include "common/le_bytes.h"
-#include "common/league/league_ranking_file.h"
-#include "common/league/league_test_support.h"
+#include "common/league/league_ranking_test_support.h"
 
 namespace {
-
-RankingPlace place(int32_t rank, const char *tag, const char *name, int32_t worth) {
-    RankingPlace p;
-    memset(&p, 0, sizeof p);
-    p.rank = rank;
-    league_set_text(p.tag, LEAGUE_TAG_SIZE, tag);
-    league_set_text(p.name, NAME_SIZE, name);
-    p.net_worth = worth;
-    return p;
-}
 
 // Three top places (a tie, a negative worth, a code page 437 letter and an escape byte in
 // names as boards store them), two of the board's players, two unverified.
@@ -36,9 +25,11 @@ LeagueRanking sample_ranking() {
     r.made = 1830000000;
     r.verified_count = 41;
     r.unverified_count = 3;
-    r.top = {place(1, "beta", "Ren\x82 Dubois", 90000), place(2, "alpha", "ANN CARROLL", 90000),
-             place(3, "gamma", "X\x1b[2J", -150)};
-    r.board_players = {place(2, "alpha", "ANN CARROLL", 90000), place(40, "alpha", "bob", -9000)};
+    r.top = {league_test_place(1, "beta", "Ren\x82 Dubois", 90000),
+             league_test_place(2, "alpha", "ANN CARROLL", 90000),
+             league_test_place(3, "gamma", "X\x1b[2J", -150)};
+    r.board_players = {league_test_place(2, "alpha", "ANN CARROLL", 90000),
+                       league_test_place(40, "alpha", "bob", -9000)};
     RankingUnverified u;
     memset(&u, 0, sizeof u);
     league_set_text(u.tag, LEAGUE_TAG_SIZE, TEST_TAG);
