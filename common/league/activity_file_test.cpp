@@ -277,7 +277,7 @@ TEST(ActivityFile, EncoderRefusesWhatTheDecoderWould) {
     const Case cases[] = {
         {"a gap in the serials", [](ActivityFile *f) { f->entries[1].serial = 43; }},
         {"a record with an empty name", [](ActivityFile *f) { f->records[0].name[0] = '\0'; }},
-        {"a date that is no text", [](ActivityFile *f) { f->entries[0].price_date[3] = '\n'; }},
+        {"an entry of no known type", [](ActivityFile *f) { f->entries[0].type = 99; }},
         {"a baseline with a sequence", [](ActivityFile *f) { f->flags = ACTIVITY_FILE_BASELINE; }},
         {"an unsound tag", [](ActivityFile *f) { std::strcpy(f->tag, "al-pha"); }},
     };
