@@ -38,7 +38,10 @@ const char USAGE[] =
     "                        a board of the league, and the folder its files go to\n"
     "  league publish [--date DATE] [--new-season]\n"
     "                        the coordinator's next league day, into every outbox\n"
-    "  league join NAME TAG COORDINATOR-KEY INBOX [--outbox DIR]\n"
+    "  league intake         take the boards' activity files from the coordinator's inbox\n"
+    "  league top [N] [--format text|ansi|json|html]\n"
+    "                        the league's N best verified players (10), then the unverified\n"
+    "  league join NAME TAG COORDINATOR-KEY INBOX [--outbox DIR] [--key SECRET-KEY]\n"
     "                        make this game directory a board of a league\n"
     "  league import         apply the league days waiting in the inbox\n"
     "  league status|check   the league as a board or the coordinator sees it; its links\n"
@@ -111,10 +114,13 @@ const CommandHelp HELP[] = {
     {"league",
      "Usage: marketctl league keygen NAME\n"
      "       marketctl league join NAME TAG COORDINATOR-KEY INBOX [--outbox DIR]\n"
+     "                             [--key SECRET-KEY]\n"
      "       marketctl league import | status | check\n"
      "       marketctl league init NAME --key SECRET-KEY [--season N]\n"
      "       marketctl league add TAG PUBLIC-KEY OUTBOX\n"
      "       marketctl league publish [--date DATE] [--new-season]\n"
+     "       marketctl league intake\n"
+     "       marketctl league top [N] [--format text|ansi|json|html]\n"
      "\n"
      "keygen: makes an Ed25519 key pair for a league: the secret key into NAME.key (mode 0600, to stay\n"
      "on this machine) and the public key into NAME.pub (one line of hex after a comment\n"
@@ -126,9 +132,9 @@ const CommandHelp HELP[] = {
      "\n"
      "The coordinator's folder (--dir, or the working directory):\n"
      "  league init NAME --key SECRET-KEY [--season N]\n"
-     "      makes roster.cfg (refused when it exists), days/ and sent/ for the league NAME (1\n"
-     "      to 31 printable characters), its season N (1) and its secret key file, which only\n"
-     "      its owner may read.\n"
+     "      makes roster.cfg (refused when it exists), days/, sent/, inbox/, activity/ and\n"
+     "      ranking/ for the league NAME (1 to 31 printable characters), its season N (1) and\n"
+     "      its secret key file, which only its owner may read.\n"
      "  league add TAG PUBLIC-KEY OUTBOX\n"
      "      adds the board TAG (1 to 8 letters or digits, unique without case), its public\n"
      "      key file and the folder its mailer sends from; it gets the days from the current\n"
@@ -139,9 +145,21 @@ const CommandHelp HELP[] = {
      "      starting with '.' until it is whole). The date (today by default) must come after\n"
      "      the last published day's. --new-season starts the next season from the built-in\n"
      "      companies. Refused with nothing published when roster.cfg, the key or an outbox\n"
-     "      is at fault.\n"
+     "      is at fault. Each run first takes the boards' activity files from the inbox, as\n"
+     "      intake does, and ends with the ranking: one signed ranking file per board into its\n"
+     "      outbox beside the day, and the coordinator's own copy in ranking/.\n"
+     "  league intake\n"
+     "      takes the boards' activity files from the inbox (roster.cfg's inbox line, or\n"
+     "      inbox/): each one checked against its board's public key and accepted into\n"
+     "      activity/TAG/, or moved to activity/bad/ or activity/refused/ (a day not published\n"
+     "      yet, a late day: one whose day after next was published before it came, a second,\n"
+     "      different file for a day), or left there (a later format); one line per file.\n"
+     "  league top [N] [--format text|ansi|json|html]\n"
+     "      replays every board's accepted activity against the published days and prints\n"
+     "      the N (10) best verified players by net worth at the newest day, then every\n"
+     "      unverified player with the reason; JSON as dist/league-ranking.schema.json.\n"
      "  league status     the league, its season, the last published day and each board's\n"
-     "                    last day sent\n"
+     "                    last day sent, last accepted activity and verified players\n"
      "  league check      'league check: ok', or one line for each failing link; exit 1\n"
      "Paths given on the command line are taken from the working directory the command is\n"
      "started in; paths in roster.cfg are relative to the coordinator's folder.\n"
@@ -151,13 +169,17 @@ const CommandHelp HELP[] = {
      "digits): writes league.cfg (refused when it exists) naming the coordinator's public key\n"
      "file, the INBOX the mailer puts the coordinator's day files in, and --outbox, and makes\n"
      "league/ and its folders days, held, bad and refused. From then on the game applies the\n"
-     "league's days instead of moving its market itself.\n"
+     "league's days instead of moving its market itself. --key names the board's secret key\n"
+     "file (from 'league keygen'; only its owner may read it): with --outbox too, each league\n"
+     "day the board leaves is sealed into a signed activity file in league/sealed/ and sent\n"
+     "to the coordinator through the outbox once the next day is applied.\n"
      "import: applies the day files waiting in the inbox, in order and each once, with the\n"
      "data lock held exclusively, with no time bound; one line per applied, held, refused or\n"
      "bad file. Exit status 0 when done (days may still wait for a missing one), 1 when\n"
      "something stood in the way.\n"
      "status: the league, the board, the coordinator's key id, the last applied day, the days\n"
-     "waiting in the inbox and the missing day before them, held, bad and refused files.\n"
+     "waiting in the inbox and the missing day before them, held, bad and refused files, and\n"
+     "the sealing: on or off and why, the last day sealed, the files waiting to be sent.\n"
      "check: one line, 'league check: ok' (exit 0) or the link or folder that fails (exit 1).\n"},
     {"scoreboard",
      "Usage: marketctl scoreboard DIR [--initials]\n"
@@ -239,7 +261,7 @@ int parse_count(const char *text, int *count) {
 
 bool league_command_known(const std::string &command) {
     for (const char *known :
-         {"keygen", "init", "add", "publish", "join", "import", "status", "check"})
+         {"keygen", "init", "add", "publish", "intake", "top", "join", "import", "status", "check"})
         if (command == known)
             return true;
     return false;
@@ -337,7 +359,8 @@ int marketctl_main(int argc, char **argv) {
             if (!league_command_known(arg))
                 return usage_error("unknown league command '" + arg + "'");
             options.league_command = arg;
-        } else if (name == "league" && options.league_command == "init" &&
+        } else if (name == "league" &&
+                   (options.league_command == "init" || options.league_command == "join") &&
                    option_value(argc, argv, &i, "--key", &value) != 0) {
             if (value.empty())
                 return usage_error("--key needs a secret key file");
@@ -354,6 +377,16 @@ int marketctl_main(int argc, char **argv) {
         } else if (name == "league" && options.league_command == "publish" &&
                    arg == "--new-season") {
             options.new_season = true;
+        } else if (name == "league" && options.league_command == "top" &&
+                   option_value(argc, argv, &i, "--format", &value) != 0) {
+            if (parse_format(value, &options.format) != 0)
+                return usage_error("--format takes text, ansi, json or html");
+        } else if (name == "league" && options.league_command == "top" && !have_count &&
+                   arg[0] != '-') {
+            if (parse_count(argv[i], &options.count) != 0)
+                return usage_error("league top takes a number of places from 1 to 1000000, not '" +
+                                   arg + "'");
+            have_count = true;
         } else if (name == "league" && options.league_command == "join" &&
                    option_value(argc, argv, &i, "--outbox", &value) != 0) {
             if (value.empty())
@@ -380,7 +413,8 @@ int marketctl_main(int argc, char **argv) {
         return usage_error("scoreboard needs a directory");
     if (name == "league" && options.league_command.empty())
         return usage_error(
-            "league needs a command: keygen, init, add, publish, join, import, status or check");
+            "league needs a command: keygen, init, add, publish, intake, top, join, import, "
+            "status or check");
     if (name == "league" && options.league_command == "keygen" && options.key_name.empty())
         return usage_error("league keygen needs a key name");
     if (name == "league" && options.league_command != "keygen") {

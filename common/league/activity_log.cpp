@@ -60,6 +60,29 @@ bool zero(const unsigned char *bytes, int length) {
     return true;
 }
 
+// A date field as the encoder writes it: the text up to its NUL (at most 11 characters),
+// zeros after it. A date that is not printable text (a damaged market's) is written empty,
+// so the entry still reads back.
+void put_date(unsigned char *field, const char *date) {
+    std::memset(field, 0, DATE_SIZE);
+    size_t length = strnlen(date, DATE_SIZE - 1);
+    for (size_t i = 0; i < length; i++)
+        if ((unsigned char)date[i] < 0x20 || (unsigned char)date[i] > 0x7e)
+            return;
+    std::memcpy(field, date, length);
+}
+
+// Printable ASCII, at most 11 characters, NUL-padded to the field's end.
+bool date_text(const unsigned char *field) {
+    int length = 0;
+    while (length < DATE_SIZE && field[length] != 0) {
+        if (field[length] < 0x20 || field[length] > 0x7e)
+            return false;
+        length++;
+    }
+    return length < DATE_SIZE && zero(field + length, DATE_SIZE - length);
+}
+
 }   // namespace
 
 uint64_t activity_digest_more(uint64_t hash, const unsigned char *bytes, int64_t length) {
@@ -145,11 +168,14 @@ void activity_entry_encode(const ActivityEntry *entry, unsigned char slot[ACTIVI
     put_le32(slot + 72, entry->cash);
     put_le64(slot + 80, (int64_t)entry->digest_before);
     put_le64(slot + 88, (int64_t)entry->digest_after);
+    put_date(slot + 96, entry->record_date);
+    put_date(slot + 108, entry->price_date);
     seal(slot);
 }
 
 int activity_entry_decode(const unsigned char slot[ACTIVITY_SLOT_SIZE], ActivityEntry *entry) {
-    if (!sealed(slot) || !zero(slot + 62, 2) || !zero(slot + 76, 4) || !zero(slot + 96, 24))
+    if (!sealed(slot) || !zero(slot + 62, 2) || !zero(slot + 76, 4) || !date_text(slot + 96) ||
+        !date_text(slot + 108))
         return -1;
     ActivityEntry got;
     got.serial = get_le64(slot);
@@ -165,6 +191,8 @@ int activity_entry_decode(const unsigned char slot[ACTIVITY_SLOT_SIZE], Activity
     got.cash = get_le32(slot + 72);
     got.digest_before = (uint64_t)get_le64(slot + 80);
     got.digest_after = (uint64_t)get_le64(slot + 88);
+    std::memcpy(got.record_date, slot + 96, DATE_SIZE);
+    std::memcpy(got.price_date, slot + 108, DATE_SIZE);
     if (got.serial < 1 || got.season < 0 || got.day < 0 || got.type < ACTIVITY_NEW_PLAYER ||
         got.type > ACTIVITY_RESET || got.company < -1 || got.company >= COMPANY_COUNT ||
         got.kind < -1 || got.kind >= KIND_COUNT)

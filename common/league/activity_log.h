@@ -34,7 +34,13 @@
 //   88     8  digest after: activity_record_digest of the record after the change, as a save
 //             at that moment writes it (activity_record_as_saved); the last entry of a save
 //             carries exactly the record that save wrote
-//   96    24  zero
+//   96    12  record date: the market date the player's record had been brought up to when
+//             the change was made (the session's; a day: the day's date; an edit, repair or
+//             reset: market.dat's date as the change leaves it); NUL-padded printable text,
+//             empty only where no date could be read
+//  108    12  price date: the date of the market image whose prices and counts the change
+//             used (the session's image, which keeps its own day's prices when another copy
+//             moved the market on; a day, an edit, a repair or a reset: as the record date)
 //  120     8  checksum: 64-bit FNV-1a of bytes 0-119
 //
 // The entries of one save are in the order the changes were made. Changes that waited in the
@@ -42,7 +48,9 @@
 // each with the record as it stood when it was made; only the save's last entry is the record
 // as written. A league day applied while the session was open (an ACTIVITY_DAY entry before
 // them) was given to the record inside that save, after the changes that waited and before
-// the save's own trade or booking. The time is when the change was made; a replay orders
+// the save's own trade or booking: the waiting entries keep the dates they were made at, the
+// save's own entry carries the record date the record was brought up to and the image's
+// price date. The time is when the change was made; a replay orders
 // entries by serial, never by time.
 #pragma once
 
@@ -100,6 +108,8 @@ struct ActivityEntry {
     int32_t cash;
     uint64_t digest_before;
     uint64_t digest_after;
+    char record_date[DATE_SIZE];
+    char price_date[DATE_SIZE];
 };
 
 struct ActivityHeader {
@@ -129,8 +139,8 @@ void activity_header_encode(const ActivityHeader *header, unsigned char slot[ACT
 int activity_header_decode(const unsigned char slot[ACTIVITY_SLOT_SIZE], ActivityHeader *header);
 
 void activity_entry_encode(const ActivityEntry *entry, unsigned char slot[ACTIVITY_SLOT_SIZE]);
-// 0 and *entry filled when the checksum holds, the serial is 1 or more, the type is known and
-// company and kind in range; else -1.
+// 0 and *entry filled when the checksum holds, the serial is 1 or more, the type is known,
+// company and kind in range and both dates NUL-padded printable text; else -1.
 int activity_entry_decode(const unsigned char slot[ACTIVITY_SLOT_SIZE], ActivityEntry *entry);
 
 // --- reading: strictly, entry by entry

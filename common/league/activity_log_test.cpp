@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/journal.h"
+#include "common/le_bytes.h"
 #include "common/test_support.h"
 
 namespace {
@@ -29,6 +30,8 @@ ActivityEntry sample(int64_t serial, int type = ACTIVITY_BUY) {
     e.cash = -1;
     e.digest_before = 0x8000000000000001ULL;
     e.digest_after = 0xfedcba9876543210ULL;
+    std::strcpy(e.record_date, "Feb 17 2027");
+    std::strcpy(e.price_date, "Feb 16 2027");
     return e;
 }
 
@@ -85,6 +88,8 @@ TEST(ActivityLog, AnEntryReadsBackFieldForField) {
     EXPECT_EQ(-1, got.cash);
     EXPECT_EQ(0x8000000000000001ULL, got.digest_before);
     EXPECT_EQ(0xfedcba9876543210ULL, got.digest_after);
+    EXPECT_STREQ("Feb 17 2027", got.record_date);
+    EXPECT_STREQ("Feb 16 2027", got.price_date);
     ActivityHeader h;
     ASSERT_EQ(0, activity_header_decode(header_slot().data(), &h));
     EXPECT_STREQ("Test League", h.league);
@@ -119,6 +124,33 @@ TEST(ActivityLog, AnEntryOutOfRangeOrTouchedIsRefused) {
         ActivityEntry got;
         EXPECT_EQ(-1, activity_entry_decode(slot.data(), &got));
     }
+    // Dates the encoder never writes, checksummed as if written so.
+    const struct {
+        const char *what;
+        int at;
+        unsigned char byte;
+    } dates[] = {
+        {"a control byte in the record date", 96 + 2, 1},
+        {"a byte above ASCII in the price date", 108, 0x8e},
+        {"text after the record date's NUL", 96 + 6, 0},   // "Feb 17", NUL, "2027"
+        {"a price date without a NUL", 108 + 11, 'X'},
+    };
+    for (const auto &c : dates) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> slot = slot_of(sample(3));
+        slot[(size_t)c.at] = c.byte;
+        put_le64(slot.data() + 120,
+                 (int64_t)activity_digest_more(ACTIVITY_DIGEST_START, slot.data(), 120));
+        ActivityEntry got;
+        EXPECT_EQ(-1, activity_entry_decode(slot.data(), &got));
+    }
+    // A date that is no text (a damaged market's) is written empty: the entry still reads.
+    ActivityEntry odd = sample(3);
+    odd.price_date[4] = '\n';
+    ActivityEntry got;
+    ASSERT_EQ(0, activity_entry_decode(slot_of(odd).data(), &got));
+    EXPECT_STREQ("", got.price_date);
+    EXPECT_STREQ("Feb 17 2027", got.record_date);
     std::vector<unsigned char> header = header_slot();
     header[20] ^= 1;
     ActivityHeader h;

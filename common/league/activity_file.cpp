@@ -1,0 +1,199 @@
+#include "common/league/activity_file.h"
+
+#include <cstring>
+#include <utility>
+#include <sodium.h>
+
+#include "common/le_bytes.h"
+#include "common/player_block.h"
+
+namespace {
+
+const unsigned char MAGIC[8] = {'V', 'T', 'X', 'A', 'C', 'F', 0x1a, 0};
+
+// Where each field starts in the file.
+constexpr int AT_VERSION = 8;
+constexpr int AT_LEAGUE = 12;
+constexpr int AT_TAG = 44;
+constexpr int AT_SEASON = 56;
+constexpr int AT_DAY = 60;
+constexpr int AT_SEQUENCE = 64;
+constexpr int AT_DATE = 72;
+constexpr int AT_FLAGS = 84;
+constexpr int AT_FIRST_SERIAL = 88;
+constexpr int AT_ENTRIES = 96;
+constexpr int AT_RECORDS = 100;
+constexpr int AT_AVAILABLE = 104;
+constexpr int TRAILER_SIZE = LEAGUE_KEY_ID_SIZE + 64;   // key id, signature
+
+static_assert(AT_AVAILABLE + 4 * COMPANY_COUNT * KIND_COUNT == ACTIVITY_FILE_HEADER_SIZE,
+              "the entries follow the header");
+
+bool zero(const unsigned char *bytes, int length) {
+    for (int i = 0; i < length; i++)
+        if (bytes[i] != 0)
+            return false;
+    return true;
+}
+
+// The tag field: a sound tag, NULs after it.
+bool tag_field_sound(const char *field) {
+    size_t length = strnlen(field, LEAGUE_TAG_SIZE);
+    return league_tag_sound(field) &&
+           zero((const unsigned char *)field + length, LEAGUE_TAG_SIZE - (int)length);
+}
+
+// A stored player name: at least one character, no control bytes, up to a NUL or the
+// field's end (the game reads at most 31 characters of it).
+bool record_name_sound(const char *name) {
+    if (name[0] == '\0')
+        return false;
+    for (int i = 0; i < NAME_SIZE && name[i] != '\0'; i++) {
+        unsigned char c = (unsigned char)name[i];
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+// The header's fields within range, the entries' serial chain unbroken, every record named.
+bool fields_sound(const ActivityFile *file) {
+    bool baseline = file->flags == ACTIVITY_FILE_BASELINE;
+    if (!league_name_field_sound(file->league) || !tag_field_sound(file->tag) || file->season < 1 ||
+        (file->flags & ~ACTIVITY_FILE_BASELINE) != 0 || file->day < (baseline ? 0 : 1) ||
+        (baseline ? file->sequence != 0 : file->sequence < 1) || !league_date_sound(file->date) ||
+        file->first_serial < 1 || (int64_t)file->entries.size() > ACTIVITY_FILE_MAX_ENTRIES ||
+        (int64_t)file->records.size() > ACTIVITY_FILE_MAX_RECORDS)
+        return false;
+    for (const auto &company : file->available)
+        for (int32_t count : company)
+            if (count < 0)
+                return false;
+    for (size_t i = 0; i < file->entries.size(); i++)
+        if (file->entries[i].serial != file->first_serial + (int64_t)i)
+            return false;
+    for (const Player &record : file->records)
+        if (!record_name_sound(record.name))
+            return false;
+    return true;
+}
+
+int64_t file_size(int64_t entries, int64_t records) {
+    return ACTIVITY_FILE_HEADER_SIZE + ACTIVITY_SLOT_SIZE * entries + PLAYER_FILE_SIZE * records +
+           TRAILER_SIZE;
+}
+
+}   // namespace
+
+int activity_file_encode(const ActivityFile *file, const LeagueSecretKey *key,
+                         std::vector<unsigned char> *bytes) {
+    if (!fields_sound(file))
+        return ACTIVITY_FILE_BAD;
+    for (const ActivityEntry &entry : file->entries) {
+        unsigned char slot[ACTIVITY_SLOT_SIZE];
+        ActivityEntry again;
+        activity_entry_encode(&entry, slot);
+        if (activity_entry_decode(slot, &again) != 0)
+            return ACTIVITY_FILE_BAD;
+    }
+    if (league_crypto_start() != 0)
+        return ACTIVITY_FILE_FAILED;
+    int64_t size = file_size((int64_t)file->entries.size(), (int64_t)file->records.size());
+    bytes->assign((size_t)size, 0);
+    unsigned char *b = bytes->data();
+    memcpy(b, MAGIC, sizeof MAGIC);
+    put_le16(b + AT_VERSION, ACTIVITY_FILE_VERSION);
+    memcpy(b + AT_LEAGUE, file->league, LEAGUE_NAME_SIZE);
+    memcpy(b + AT_TAG, file->tag, LEAGUE_TAG_SIZE);
+    put_le32(b + AT_SEASON, file->season);
+    put_le32(b + AT_DAY, file->day);
+    put_le64(b + AT_SEQUENCE, file->sequence);
+    memcpy(b + AT_DATE, file->date, DATE_SIZE);
+    put_le32(b + AT_FLAGS, file->flags);
+    put_le64(b + AT_FIRST_SERIAL, file->first_serial);
+    put_le32(b + AT_ENTRIES, (int32_t)file->entries.size());
+    put_le32(b + AT_RECORDS, (int32_t)file->records.size());
+    for (int c = 0; c < COMPANY_COUNT; c++)
+        for (int k = 0; k < KIND_COUNT; k++)
+            put_le32(b + AT_AVAILABLE + 4 * (c * KIND_COUNT + k), file->available[c][k]);
+    unsigned char *at = b + ACTIVITY_FILE_HEADER_SIZE;
+    for (const ActivityEntry &entry : file->entries) {
+        activity_entry_encode(&entry, at);
+        at += ACTIVITY_SLOT_SIZE;
+    }
+    for (const Player &record : file->records) {
+        player_encode(&record, at);
+        at += PLAYER_FILE_SIZE;
+    }
+    LeaguePublicKey signer;
+    league_public_half(key, &signer);
+    league_key_id(&signer, at);
+    if (crypto_sign_detached(at + LEAGUE_KEY_ID_SIZE, nullptr, b, (unsigned long long)(size - 64),
+                             key->bytes) != 0)
+        return ACTIVITY_FILE_FAILED;
+    return ACTIVITY_FILE_OK;
+}
+
+int activity_file_decode(const unsigned char *bytes, size_t size, const LeaguePublicKey *board,
+                         const char *league, const char *tag, ActivityFile *file) {
+    if (league_crypto_start() != 0)
+        return ACTIVITY_FILE_FAILED;
+    if (size < (size_t)AT_LEAGUE || memcmp(bytes, MAGIC, sizeof MAGIC) != 0)
+        return ACTIVITY_FILE_BAD;
+    int version = (uint16_t)get_le16(bytes + AT_VERSION);
+    if (version > ACTIVITY_FILE_VERSION)
+        return ACTIVITY_FILE_HELD;
+    if (version != ACTIVITY_FILE_VERSION ||
+        size < (size_t)(ACTIVITY_FILE_HEADER_SIZE + TRAILER_SIZE))
+        return ACTIVITY_FILE_BAD;
+    // The counts are read before the signature is checked only to know the size: they are
+    // bounded first, so the size cannot overflow.
+    int64_t entries = get_le32(bytes + AT_ENTRIES), records = get_le32(bytes + AT_RECORDS);
+    if (entries < 0 || entries > ACTIVITY_FILE_MAX_ENTRIES || records < 0 ||
+        records > ACTIVITY_FILE_MAX_RECORDS || (uint64_t)file_size(entries, records) != size)
+        return ACTIVITY_FILE_BAD;
+    const unsigned char *trailer = bytes + size - TRAILER_SIZE;
+    unsigned char expected_id[LEAGUE_KEY_ID_SIZE];
+    league_key_id(board, expected_id);
+    if (memcmp(trailer, expected_id, LEAGUE_KEY_ID_SIZE) != 0 ||
+        crypto_sign_verify_detached(trailer + LEAGUE_KEY_ID_SIZE, bytes, size - 64, board->bytes) !=
+            0)
+        return ACTIVITY_FILE_FORGED;
+
+    if (!zero(bytes + 10, 2) || !zero(bytes + 53, 3))
+        return ACTIVITY_FILE_BAD;
+    ActivityFile got;
+    memcpy(got.league, bytes + AT_LEAGUE, LEAGUE_NAME_SIZE);
+    memcpy(got.tag, bytes + AT_TAG, LEAGUE_TAG_SIZE);
+    got.season = get_le32(bytes + AT_SEASON);
+    got.day = get_le32(bytes + AT_DAY);
+    got.sequence = get_le64(bytes + AT_SEQUENCE);
+    memcpy(got.date, bytes + AT_DATE, DATE_SIZE);
+    got.flags = get_le32(bytes + AT_FLAGS);
+    got.first_serial = get_le64(bytes + AT_FIRST_SERIAL);
+    for (int c = 0; c < COMPANY_COUNT; c++)
+        for (int k = 0; k < KIND_COUNT; k++)
+            got.available[c][k] = get_le32(bytes + AT_AVAILABLE + 4 * (c * KIND_COUNT + k));
+    got.entries.resize((size_t)entries);
+    got.records.resize((size_t)records);
+    const unsigned char *at = bytes + ACTIVITY_FILE_HEADER_SIZE;
+    for (ActivityEntry &entry : got.entries) {
+        if (activity_entry_decode(at, &entry) != 0)
+            return ACTIVITY_FILE_BAD;
+        at += ACTIVITY_SLOT_SIZE;
+    }
+    for (Player &record : got.records) {
+        player_decode(at, &record);
+        at += PLAYER_FILE_SIZE;
+    }
+    memcpy(got.key_id, trailer, LEAGUE_KEY_ID_SIZE);
+    if (!fields_sound(&got))
+        return ACTIVITY_FILE_BAD;
+    size_t league_length = strlen(league), tag_length = strlen(tag);
+    if (league_length >= (size_t)LEAGUE_NAME_SIZE ||
+        memcmp(got.league, league, league_length + 1) != 0 ||
+        tag_length >= (size_t)LEAGUE_TAG_SIZE || memcmp(got.tag, tag, tag_length + 1) != 0)
+        return ACTIVITY_FILE_OTHER_LEAGUE;
+    *file = std::move(got);
+    return ACTIVITY_FILE_OK;
+}
