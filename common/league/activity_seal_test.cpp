@@ -201,28 +201,6 @@ std::vector<ActivityFile> outbox_files() {
     return files;
 }
 
-std::string marketctl_path() {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return "marketctl";
-    self[n] = '\0';
-    std::string path = self;
-    return path.substr(0, path.rfind('/')) + "/marketctl";
-}
-
-pid_t start_marketctl_import(const std::string &program) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execl(program.c_str(), program.c_str(), "league", "import", (char *)nullptr);
-        _exit(127);
-    }
-    return pid;
-}
-
 }   // namespace
 
 TEST(ActivitySeal, EachDayLeftIsSealedOnTheOneBeforeAndSentOnceApplied) {
