@@ -261,8 +261,19 @@ TEST(ActivitySeal, EachDayLeftIsSealedOnTheOneBeforeAndSentOnceApplied) {
     // An import with nothing new seals and sends nothing more.
     import_lines.clear();
     ASSERT_EQ(LEAGUE_IMPORT_OK, b.import());
-    EXPECT_EQ(std::string::npos, all_lines().find("sealed")) << all_lines();
+    EXPECT_EQ("", all_lines());
     EXPECT_EQ(activity_names(0, 3), names_in("outbox", true));
+
+    // A final file not marked sent (a copy killed before the mail went, the outbox emptied
+    // by the mailer) goes out with the next import, whatever else it finds.
+    const std::string day2 = activity_name(2);
+    ASSERT_EQ(0, unlink(("outbox/" + day2).c_str()));
+    ASSERT_EQ(0, rename((std::string(ACTIVITY_SENT_DIR) + "/" + day2).c_str(),
+                        (std::string(ACTIVITY_SEALED_DIR) + "/" + day2).c_str()));
+    ASSERT_EQ(LEAGUE_IMPORT_OK, b.import());
+    EXPECT_EQ("sent " + day2 + "\n", all_lines());
+    EXPECT_EQ(activity_names(0, 3), names_in("outbox", true));
+    EXPECT_EQ(activity_names(0, 3), names_in(ACTIVITY_SENT_DIR));
 }
 
 // Without both a key and an outbox nothing is sealed; with a key that cannot be used the day
