@@ -380,7 +380,7 @@ TEST(ActivitySeal, AnImportKilledAtAnyInstantNeverLosesNorDoublesAnEntry) {
         unsigned char bytes[LEAGUE_STATE_SIZE];
         return league_state_read(&state, bytes) == LEAGUE_STATE_OK ? state.day : 0;
     };
-    while (kills < KILLS && rounds < 400) {
+    while (kills < KILLS && rounds < 600) {
         rounds++;
         append_entries(std::vector<std::string>(1 + random() % 3, "PLAYER 7"));
         if (applied() < DAYS)
@@ -391,6 +391,10 @@ TEST(ActivitySeal, AnImportKilledAtAnyInstantNeverLosesNorDoublesAnEntry) {
         kill(pid, SIGKILL);
         ASSERT_EQ(pid, waitpid(pid, &status, 0));
         kills += WIFSIGNALED(status) ? 1 : 0;
+        // The span follows how long imports take now, on a machine loaded or not: shorter
+        // after one that ended before its kill, a little longer after one that did not.
+        import_us = WIFSIGNALED(status) ? import_us + import_us / 20 + 1
+                                        : std::max(500L, import_us * 3 / 4);
         DataLock lock;   // whoever takes the lock next finishes a change the kill left
         data_lock_init(&lock);
         ASSERT_EQ(DATA_LOCK_OK, data_lock_take(&lock, DATA_EXCLUSIVE, 5000));
