@@ -434,3 +434,32 @@ TEST(LeagueVerify, EachCheatIsCaughtAndNamedWithItsEntry) {
 }
 
 }   // namespace
+
+namespace {
+
+// Entries a board could sign with any field in the ranges the decoder lets through: the
+// replay judges them and never reads outside what it holds (the sanitizer build runs this).
+TEST(LeagueVerify, AnyEntryTheDecoderPassesIsJudgedWithoutHarm) {
+    const Fixture &f = honest();
+    std::srand(11);
+    const int32_t extremes[] = {0, 1, -1, 10, INT32_MAX, INT32_MIN, 30, 2000};
+    for (int round = 0; round < 300; round++) {
+        std::vector<ActivityFile> files = f.board.files;
+        ActivityFile &file = files[1 + (size_t)std::rand() % (files.size() - 1)];
+        ActivityEntry *e = &file.entries[(size_t)std::rand() % file.entries.size()];
+        e->type = (int16_t)(ACTIVITY_NEW_PLAYER + std::rand() % ACTIVITY_RESET);
+        e->company = (int16_t)(std::rand() % (COMPANY_COUNT + 1) - 1);
+        e->kind = (int16_t)(std::rand() % (KIND_COUNT + 1) - 1);
+        e->quantity = extremes[std::rand() % 8];
+        e->price = extremes[std::rand() % 8];
+        e->cash = extremes[std::rand() % 8];
+        if (std::rand() % 3 == 0)
+            set_text(e->record_date, DATE_SIZE, std::rand() % 2 ? "Dec 31 2099" : "");
+        BoardVerdict v;
+        ASSERT_EQ(0, league_verify_board(f.days, files, &v));
+        for (const VerifiedPlayer &p : v.players)
+            EXPECT_LE(p.reason.size(), 79u);
+    }
+}
+
+}   // namespace
