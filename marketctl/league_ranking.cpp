@@ -29,18 +29,21 @@ void league_standing_rank(const std::vector<BoardVerdict> &verdicts,
         board.problem = verdict.problem;
         for (size_t p = 0; p < verdict.players.size(); p++) {
             const VerifiedPlayer &player = verdict.players[p];
+            // A record with no name is no caller's (a damaged one): nobody to rank or name.
+            if (player.record.name[0] == '\0')
+                continue;
             if (player.verified) {
                 RankingPlace place;
                 place.rank = 0;
                 copy_field(place.tag, verdict.tag, sizeof place.tag);
-                memcpy(place.name, player.record.name, NAME_SIZE);
+                copy_field(place.name, player.record.name, sizeof place.name);
                 place.net_worth = worths[b][p];
                 standing->places.push_back(place);
                 board.verified++;
             } else {
                 RankingUnverified apart;
                 copy_field(apart.tag, verdict.tag, sizeof apart.tag);
-                memcpy(apart.name, player.record.name, NAME_SIZE);
+                copy_field(apart.name, player.record.name, sizeof apart.name);
                 apart.serial = player.failed_serial;
                 copy_field(apart.reason, player.reason.c_str(), sizeof apart.reason);
                 standing->unverified.push_back(apart);

@@ -119,6 +119,41 @@ TEST(LeagueRanking, EqualWorthsKeepRosterThenRecordOrder) {
     EXPECT_TRUE(all.board_players.empty() && all.board_unverified.empty());
 }
 
+// A board's report may hold what a hand edit or a damage left: a record with no name, a name
+// filling its whole field with bytes after it. The board's ranking file is still made, with
+// the nameless record left out and the long name cut to what the game reads of it.
+TEST(LeagueRanking, OddRecordsStillGiveTheBoardItsRankingFile) {
+    std::vector<std::vector<int32_t>> worths(1);
+    std::vector<BoardVerdict> verdicts = {
+        verdict("ALPHA",
+                {{"", 900, nullptr, 0}, {"x", 800, "no history", 0}, {"ANN", 700, nullptr, 0}},
+                &worths[0])};
+    memset(verdicts[0].players[1].record.name, 'Z', NAME_SIZE);
+    LeagueStanding s;
+    strcpy(s.league, "North Shore");
+    s.season = 1;
+    s.day = 5;
+    s.sequence = 5;
+    strcpy(s.date, "Jan 05 2027");
+    s.made = 1798863644;
+    league_standing_rank(verdicts, worths, &s);
+    ASSERT_EQ(1u, s.places.size());
+    EXPECT_STREQ("ANN", s.places[0].name);
+    ASSERT_EQ(1u, s.unverified.size());
+    EXPECT_EQ(std::string(NAME_SIZE - 1, 'Z'), s.unverified[0].name);
+
+    LeagueRanking alpha;
+    league_standing_for(s, "ALPHA", &alpha);
+    LeaguePublicKey key;
+    LeagueSecretKey secret;
+    ASSERT_EQ(LEAGUE_KEY_OK, league_make_keys(&key, &secret));
+    std::vector<unsigned char> bytes;
+    ASSERT_EQ(LEAGUE_RANKING_OK, league_ranking_encode(&alpha, &secret, &bytes));
+    LeagueRanking back;
+    EXPECT_EQ(LEAGUE_RANKING_OK, league_ranking_decode(bytes.data(), bytes.size(), &key,
+                                                       "North Shore", "ALPHA", &back));
+}
+
 TEST(LeagueTop, TextAndAnsiLinesAsTheSysopReadsThem) {
     LeagueStanding s = standing();
     EXPECT_EQ("League North Shore, season 1 day 5, Jan 05 2027\n"

@@ -43,20 +43,10 @@ bool tag_field_sound(const char *field) {
            zero((const unsigned char *)field + length, LEAGUE_TAG_SIZE - (int)length);
 }
 
-// A stored player name: at least one character, no control bytes, up to a NUL or the
-// field's end (the game reads at most 31 characters of it).
-bool record_name_sound(const char *name) {
-    if (name[0] == '\0')
-        return false;
-    for (int i = 0; i < NAME_SIZE && name[i] != '\0'; i++) {
-        unsigned char c = (unsigned char)name[i];
-        if (c < 0x20 || c == 0x7f)
-            return false;
-    }
-    return true;
-}
-
-// The header's fields within range, the entries' serial chain unbroken, every record named.
+// The header's fields within range and the entries' serial chain unbroken. The records are
+// carried as market.plr holds them, whatever their names hold: a hand-edited or damaged name
+// must never stop a board from sealing its day (the coordinator finds such a record no
+// history).
 bool fields_sound(const ActivityFile *file) {
     bool baseline = file->flags == ACTIVITY_FILE_BASELINE;
     if (!league_name_field_sound(file->league) || !tag_field_sound(file->tag) || file->season < 1 ||
@@ -71,9 +61,6 @@ bool fields_sound(const ActivityFile *file) {
                 return false;
     for (size_t i = 0; i < file->entries.size(); i++)
         if (file->entries[i].serial != file->first_serial + (int64_t)i)
-            return false;
-    for (const Player &record : file->records)
-        if (!record_name_sound(record.name))
             return false;
     return true;
 }

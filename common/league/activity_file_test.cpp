@@ -131,6 +131,23 @@ TEST(ActivityFile, ReadsBackFieldForFieldAndByteForByte) {
     EXPECT_TRUE(got.entries.empty());
 }
 
+// A board seals whatever market.plr holds: a name the sysop edited by hand into control
+// bytes, or a damaged record with no name, goes through byte for byte instead of stopping the
+// board's league days.
+TEST(ActivityFile, CarriesRecordsWhateverTheirNamesHold) {
+    ActivityFile f = sample_file();
+    const char odd[] = "Bad\x1b[2Jname\x07";
+    std::memset(f.records[0].name, 0, NAME_SIZE);
+    std::memcpy(f.records[0].name, odd, sizeof odd);
+    std::memset(f.records[1].name, 0, NAME_SIZE);
+    std::vector<unsigned char> bytes = encoded(f);
+    ASSERT_FALSE(bytes.empty());
+    ActivityFile got;
+    ASSERT_EQ(ACTIVITY_FILE_OK, decode(bytes, &got));
+    EXPECT_EQ(0, std::memcmp(f.records[0].name, got.records[0].name, NAME_SIZE));
+    EXPECT_EQ('\0', got.records[1].name[0]);
+}
+
 TEST(ActivityFile, RefusesEveryDamagedForgedOrForeignFile) {
     LeagueKeys other_board;
     std::vector<unsigned char> good = encoded(sample_file());
@@ -196,12 +213,6 @@ TEST(ActivityFile, RefusesEveryDamagedForgedOrForeignFile) {
         {"first serial not the first entry's, signed",
          [](std::vector<unsigned char> *b) {
              put_le64(b->data() + 88, 40);
-             resign(b);
-         },
-         ACTIVITY_FILE_BAD},
-        {"a record without a name, signed",
-         [&](std::vector<unsigned char> *b) {
-             (*b)[records_at + 556] = 0;
              resign(b);
          },
          ACTIVITY_FILE_BAD},
@@ -276,7 +287,6 @@ TEST(ActivityFile, EncoderRefusesWhatTheDecoderWould) {
     };
     const Case cases[] = {
         {"a gap in the serials", [](ActivityFile *f) { f->entries[1].serial = 43; }},
-        {"a record with an empty name", [](ActivityFile *f) { f->records[0].name[0] = '\0'; }},
         {"an entry of no known type", [](ActivityFile *f) { f->entries[0].type = 99; }},
         {"a baseline with a sequence", [](ActivityFile *f) { f->flags = ACTIVITY_FILE_BASELINE; }},
         {"an unsound tag", [](ActivityFile *f) { std::strcpy(f->tag, "al-pha"); }},
