@@ -142,8 +142,9 @@ int coordinator_init(const std::string &league, const std::string &key, int32_t 
         roster_make(league.c_str(), season, key, &roster);
         // The folders first: roster.cfg is what makes the folder a league's.
         bool made = true;
-        for (const char *dir : {KEPT_DAYS_DIR, SENT_DIR})
-            if (mkdir(dir, 0755) != 0 && errno != EEXIST) {
+        for (const char *dir : {KEPT_DAYS_DIR, SENT_DIR, ROSTER_INBOX, ACTIVITY_DIR,
+                                ACTIVITY_BAD_DIR, ACTIVITY_REFUSED_DIR, RANKING_DIR})
+            if (made && mkdir(dir, 0755) != 0 && errno != EEXIST) {
                 fprintf(stderr, "marketctl: league init: %s/ could not be made: %s\n", dir,
                         strerror(errno));
                 made = false;
@@ -152,9 +153,10 @@ int coordinator_init(const std::string &league, const std::string &key, int32_t 
             fprintf(stderr, "marketctl: league init: %s could not be written: %s\n", ROSTER_FILE,
                     strerror(errno));
         } else if (made) {
-            printf("League %s, season %d: %s, %s/ and %s/ made; add the boards with "
-                   "'marketctl league add'\n",
-                   league.c_str(), (int)season, ROSTER_FILE, KEPT_DAYS_DIR, SENT_DIR);
+            printf("League %s, season %d: %s, %s/, %s/, %s/, %s/ and %s/ made; add the boards "
+                   "with 'marketctl league add'\n",
+                   league.c_str(), (int)season, ROSTER_FILE, KEPT_DAYS_DIR, SENT_DIR, ROSTER_INBOX,
+                   ACTIVITY_DIR, RANKING_DIR);
             rc = 0;
         }
     }

@@ -15,7 +15,8 @@
 
 constexpr const char COORDINATOR_LOCK[] = "league.lck";
 
-// roster.cfg (refused when it is there), days/ and sent/ for a new league. The secret key
+// roster.cfg (refused when it is there), days/, sent/, inbox/, activity/ (with bad/ and
+// refused/) and ranking/ for a new league. The secret key
 // must read as one that only its owner may use.
 int coordinator_init(const std::string &league, const std::string &key, int32_t season);
 

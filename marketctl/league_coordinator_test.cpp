@@ -336,6 +336,18 @@ TEST(LeaguePublish, AFullDiskLeavesNothingHalfAndTheNextRunCatchesUp) {
               names_in("out/beta"));
 }
 
+TEST(LeagueInit, MakesEveryFolderOfTheLeague) {
+    Coordinator c;
+    EXPECT_EQ(0u, c.said.find("League North Shore, season 1: roster.cfg, days/, sent/, inbox/, "
+                              "activity/ and ranking/ made; add the boards with 'marketctl "
+                              "league add'\n"));
+    for (const char *dir :
+         {"days", "sent", "inbox", "activity", "activity/bad", "activity/refused", "ranking"}) {
+        struct stat status;
+        EXPECT_TRUE(stat(dir, &status) == 0 && S_ISDIR(status.st_mode)) << dir;
+    }
+}
+
 // A second init, and one in a game directory, are refused with nothing made.
 TEST(LeagueInit, IsRefusedOverALeagueOrInAGameDirectory) {
     Coordinator c;

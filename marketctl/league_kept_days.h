@@ -1,5 +1,5 @@
-// The coordinator's record of its league: the days it published (days/) and what each board
-// has had (sent/).
+// The coordinator's record of its league: the days it published (days/), what each board
+// has had (sent/), what the boards sent back (activity/) and the latest ranking (ranking/).
 //
 //   days/NAME       every published day as signed, NAME = league_day_file_name(league, "all",
 //                   season, day); a day is published once its file is there
@@ -8,6 +8,10 @@
 //   sent/TAG.next   "season day\n": the day being copied, written before that rename and
 //                   removed after sent/TAG, so a run killed between the two knows on the
 //                   next run whether the copy went out (its temporary is gone) or not
+//   activity/TAG/   the board's accepted activity files, by their names
+//   activity/bad/   files that are not what they say (at most LEAGUE_FOLDER_KEEP kept)
+//   activity/refused/  sound files the league does not take (at most LEAGUE_FOLDER_KEEP)
+//   ranking/        the latest ranking files, the coordinator's own copy tagged "all"
 #pragma once
 
 #include <cstdint>
@@ -18,6 +22,10 @@
 
 constexpr const char KEPT_DAYS_DIR[] = "days";
 constexpr const char SENT_DIR[] = "sent";
+constexpr const char ACTIVITY_DIR[] = "activity";
+constexpr const char ACTIVITY_BAD_DIR[] = "activity/bad";
+constexpr const char ACTIVITY_REFUSED_DIR[] = "activity/refused";
+constexpr const char RANKING_DIR[] = "ranking";
 constexpr const char KEPT_DAY_TAG[] = "all";   // the tag in the names of the coordinator's copies
 
 struct KeptDay {

@@ -59,7 +59,7 @@ std::string read_line(const std::string &line, int index, Roster *roster, int *s
     if (words.empty() || words[0][0] == '#')
         return "";
     const std::string &word = words[0];
-    enum { LEAGUE = 1, SEASON = 2, KEY = 4 };
+    enum { LEAGUE = 1, SEASON = 2, KEY = 4, INBOX = 8 };
     if (word == "league") {
         if (*seen & LEAGUE)
             return "a second league line";
@@ -85,6 +85,13 @@ std::string read_line(const std::string &line, int index, Roster *roster, int *s
             return "key takes one path (with no blank in it)";
         roster->key = words[1];
         *seen |= KEY;
+    } else if (word == "inbox") {
+        if (*seen & INBOX)
+            return "a second inbox line";
+        if (words.size() != 2)
+            return "inbox takes one folder (with no blank in it)";
+        roster->inbox = words[1];
+        *seen |= INBOX;
     } else if (word == "board") {
         if (words.size() != 4)
             return "board takes a tag, a public key file and an outbox folder";
@@ -120,6 +127,7 @@ void roster_make(const char *league, int32_t season, const std::string &key, Ros
     set_name(roster->league, league);
     roster->season = season;
     roster->key = key;
+    roster->inbox = ROSTER_INBOX;
     roster->boards.clear();
     roster->lines = {std::string("league ") + league, "season " + std::to_string(season),
                      "key " + key};
@@ -138,6 +146,7 @@ int roster_read(const char *path, Roster *roster, std::string *error) {
     memset(roster->league, 0, sizeof roster->league);
     roster->season = 0;
     roster->season_line = -1;
+    roster->inbox = ROSTER_INBOX;
     int seen = 0;
     size_t at = 0;
     while (at < text.size()) {

@@ -4,11 +4,13 @@
 //   league NAME                              1 to 31 printable ASCII characters
 //   season N                                 1 upwards
 //   key PATH                                 the coordinator's secret key file
+//   inbox DIR                                where the mailer puts the boards' activity
+//                                            files (optional: inbox)
 //   board TAG PUBLIC-KEY-PATH OUTBOX-DIR     one line per board, tags unique without case
 //
 // Words are parted by one or more blanks; a path holds no blank. The league's name is all of
 // the line after "league " and neither starts nor ends with a blank. league, season and key
-// come once each. Relative paths are relative to the coordinator's folder. The reader is
+// come once each, inbox at most once. Relative paths are relative to the coordinator's folder. The reader is
 // strict: anything else is refused with one line naming the line. The lines are kept as they
 // were read, so a rewrite keeps the sysop's comments and order.
 #pragma once
@@ -30,6 +32,7 @@ struct Roster {
     char league[LEAGUE_NAME_SIZE];     // NUL-padded
     int32_t season;                    // 1 upwards
     std::string key;                   // the coordinator's secret key file
+    std::string inbox;                 // the boards' activity files arrive here
     std::vector<RosterBoard> boards;   // in roster order
     std::vector<std::string> lines;    // the file's lines, without their line ends
     int season_line;                   // index into lines of the season line
@@ -43,7 +46,8 @@ enum RosterResult {
 };
 
 constexpr const char ROSTER_FILE[] = "roster.cfg";
-constexpr int ROSTER_FILE_LIMIT = 1 << 20;   // far above any league's roster
+constexpr const char ROSTER_INBOX[] = "inbox";   // the inbox without an inbox line
+constexpr int ROSTER_FILE_LIMIT = 1 << 20;       // far above any league's roster
 
 // A roster of a new league: its three lines, no board.
 void roster_make(const char *league, int32_t season, const std::string &key, Roster *roster);

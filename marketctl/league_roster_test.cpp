@@ -34,6 +34,7 @@ TEST(Roster, ReadsALeagueWithCommentsAndKeepsThemOnARewrite) {
     EXPECT_STREQ("The North Shore 2", roster.league);
     EXPECT_EQ(3, roster.season);
     EXPECT_EQ("keys/coord.key", roster.key);
+    EXPECT_EQ("inbox", roster.inbox);   // no inbox line
     ASSERT_EQ(2u, roster.boards.size());
     EXPECT_STREQ("b2", roster.boards[1].tag);
     EXPECT_EQ("b2.pub", roster.boards[1].public_key);
@@ -53,6 +54,10 @@ TEST(Roster, ReadsALeagueWithCommentsAndKeepsThemOnARewrite) {
     ASSERT_EQ(ROSTER_OK, roster_read("roster.cfg", &back, &error)) << error;
     EXPECT_EQ(4, back.season);
     EXPECT_EQ(3u, back.boards.size());
+
+    put_text_file("roster.cfg", "league L\ninbox /var/spool/in\nseason 1\nkey k\n");
+    ASSERT_EQ(ROSTER_OK, roster_read("roster.cfg", &back, &error)) << error;
+    EXPECT_EQ("/var/spool/in", back.inbox);
 }
 
 TEST(Roster, EachFaultIsOneLineNamingItsLine) {
@@ -94,6 +99,9 @@ TEST(Roster, EachFaultIsOneLineNamingItsLine) {
                                          "coordinator's own copies of the days: not a board's"},
         {head + "board Alpha a.pub out\n# x\nboard ALPHA b.pub out2\n",
          "roster.cfg line 6: board ALPHA is there twice (tags are the same without case)"},
+        {head + "inbox in\ninbox in2\n", "roster.cfg line 5: a second inbox line"},
+        {head + "inbox\n", "roster.cfg line 4: inbox takes one folder (with no blank in it)"},
+        {head + "inbox my in\n", "roster.cfg line 4: inbox takes one folder (with no blank in it)"},
         {head + "boards A a.pub out\n", "roster.cfg line 4: unknown line 'boards'"},
         {head + "board A a.pub out\r\n", "roster.cfg line 4: holds a control character"},
         {head + "# caf\xc3\xa9\n",

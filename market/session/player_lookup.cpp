@@ -9,19 +9,12 @@
 #include "common/market_file.h"
 #include "common/patient_open.h"
 #include "common/player_scan.h"
-#include "common/saturate.h"
+#include "market/rules/portfolio.h"
 #include "market/screens/prompt_line.h"
 #include "market/screens/session_state.h"
 #include "market/terminal/terminal.h"
 #include "market/trading/session_activity.h"
 #include "market/trading/shared_data.h"
-
-namespace {
-
-const int32_t NEW_PLAYER_CASH = 2000;
-const int32_t GIFT_SHARES = 10;
-
-}   // namespace
 
 int player_wiped_out(const Player *record) {
     int64_t margin = 0;
@@ -32,69 +25,22 @@ int player_wiped_out(const Player *record) {
     return (int64_t)record->net_worth + margin <= 99;
 }
 
-namespace {
-
-void give_back(int32_t *available, int64_t units) {
-    *available = saturate_int32((int64_t)*available + units);
-}
-
-}   // namespace
-
 void return_holdings(const Player *record) {
-    for (int k = 0; k < COMPANY_COUNT; k++) {
-        Company *c = &market.companies[k];
-        const Holding *h = &record->holdings[k];
-        give_back(&c->available[OPTIONS], h->held[OPTIONS]);
-        give_back(&c->available[COMMON], (int64_t)h->held[COMMON] + h->short_shares);
-        give_back(&c->available[PREFERRED], h->held[PREFERRED]);
-        give_back(&c->available[BONDS], h->held[BONDS]);
-    }
+    give_back_holdings(record, &market);
 }
-
-namespace {
-
-// The opening gift of one company: its shares while the market can spare them, else cash.
-void opening_gift(Player *record, int company, int32_t cash_instead) {
-    Company *c = &market.companies[company];
-    bool shares = c->available[COMMON] > GIFT_SHARES;
-    if (shares) {
-        c->available[COMMON] -= GIFT_SHARES;
-        record->holdings[company].held[COMMON] = GIFT_SHARES;
-    } else {
-        record->cash += cash_instead;
-    }
-    if (record == &player)
-        session_activity_note(ACTIVITY_GIFT, company, COMMON, shares ? GIFT_SHARES : 0,
-                              shares ? 0 : cash_instead);
-}
-
-}   // namespace
 
 void new_portfolio(Player *record) {
-    std::memset(record->name, 0, sizeof record->name);
-    std::memcpy(record->name, caller_name, strnlen(caller_name, NAME_SIZE - 1));
-    std::memcpy(record->last_played, NEVER_DATE, DATE_SIZE);
-    std::memcpy(record->last_traded, NEVER_DATE, DATE_SIZE);
-    record->reserved = 0;
-    record->net_worth = 0;
-    record->time_used = 0;
-    record->calls_today = 0;
-    record->cash = NEW_PLAYER_CASH;
-    for (int k = 0; k < COMPANY_COUNT; k++) {
-        Holding *h = &record->holdings[k];
-        for (int t = 0; t < KIND_COUNT; t++) {
-            h->crash_count[t] = 0;
-            h->last_price[t] = market.companies[k].price[t][0];
-            h->held[t] = 0;
-        }
-        h->split_count = 0;
-        h->short_shares = 0;
-        h->short_price = 0;
-    }
+    fresh_portfolio(record, caller_name, &market);
     if (record == &player)
         session_activity_note(ACTIVITY_NEW_PLAYER, -1, -1, 0, 0);
-    opening_gift(record, 0, 1500);
-    opening_gift(record, 7, 250);
+    for (int g = 0; g < OPENING_GIFT_COUNT; g++) {
+        const OpeningGift *gift = &OPENING_GIFTS[g];
+        const int32_t shares = opening_gift(record, gift->company, &market.companies[gift->company],
+                                            gift->cash_instead);
+        if (record == &player)
+            session_activity_note(ACTIVITY_GIFT, gift->company, COMMON, shares,
+                                  shares != 0 ? 0 : gift->cash_instead);
+    }
 }
 
 namespace {

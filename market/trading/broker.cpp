@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "common/market_file.h"
+#include "market/rules/broker_fee.h"
 #include "market/screens/markers.h"
 #include "market/screens/prompt_line.h"
 #include "market/screens/selections.h"
@@ -10,7 +11,6 @@
 #include "market/trading/session_activity.h"
 #include "market/trading/trading.h"
 
-constexpr int BROKER_FEE = 30;
 constexpr int BROKER_TABLES = 5;
 constexpr int BROKER_TRENDS = 8;
 constexpr int LAST_MENU_ROW = 21;
@@ -86,7 +86,7 @@ int write_tip(const Company *company, int row) {
 }   // namespace
 
 int broker_report() {
-    if (player.cash < BROKER_FEE) {
+    if (!broker_fees_payable(player.cash, 1)) {
         show_error("Sorry, insufficient funds for broker report!");
         return 0;
     }

@@ -5,28 +5,11 @@
 #include "market/screens/title_banner.h"
 #include "market/terminal/plain_output.h"
 #include "market/terminal/terminal.h"
-#include "market/trading/money.h"
 #include "market/trading/report_prompt.h"
 #include "market/trading/session_activity.h"
 #include "market/trading/trading.h"
 
-// The broker calls once the stock has risen 60%, 40% or 20% above the short price, the
-// cheaper the stock the more room it is given.
-int margin_call_applies(const Company *company, const Holding *holding) {
-    if (holding->short_shares <= 0) return 0;
-    const int sp = holding->short_price;
-    int trigger;
-    if (sp < 30) trigger = sp * 8 / 5;
-    else if (sp < 80) trigger = sp * 7 / 5;
-    else trigger = sp * 6 / 5;
-    return company->price[COMMON][0] >= trigger;
-}
-
 namespace {
-
-void add_to(int32_t *count, int64_t amount) {
-    *count = saturate_int32((int64_t)*count + amount);
-}
 
 // Sells everything the player holds in one company at today's prices.
 void sell_holdings(int index) {
@@ -38,11 +21,8 @@ void sell_holdings(int index) {
     put_text("        Insufficient Funds, selling holdings in %.*s\r\n", SYMBOL_SIZE - 1,
              company->symbol);
     for (int kind = 0; kind < KIND_COUNT; kind++) {
-        const int32_t count = holding->held[kind];
+        const int32_t count = margin_sale(company, holding, kind, &player.cash);
         if (count <= 0) continue;
-        add_to(&player.cash, (int64_t)count * company->price[kind][0]);
-        add_to(&company->available[kind], count);
-        holding->held[kind] = 0;
         session_activity_note(ACTIVITY_MARGIN_SALE, index, kind, count, company->price[kind][0]);
     }
 }
@@ -58,16 +38,13 @@ void settle_call(int index, int64_t *due) {
         put_text("%7ld     ", (long)shares);
     }
 
-    add_to(&player.cash, ((int64_t)holding->short_price * shares) / 2);   // the deposit
-    const int64_t cost = (int64_t)company->price[COMMON][0] * shares;
+    const int64_t cost = margin_buy_back(company, holding, &player.cash);
     if (plain_output())   // the row in words
         put_text("        %.*s: %ld shares short, cost %ld.00\r\n", SYMBOL_SIZE - 1,
                  company->symbol, (long)shares, (long)cost);
     else
         put_text("%7ld.00\r\n", (long)cost);
     *due += cost;
-    holding->short_shares = 0;
-    add_to(&company->available[COMMON], shares);
     session_activity_note(ACTIVITY_MARGIN_BUY_BACK, index, COMMON, (int32_t)shares,
                           company->price[COMMON][0]);
 
@@ -99,14 +76,9 @@ int margin_calls() {
     show_report_rule();
     put_text(ESC "[0;37m");
 
-    int wiped_out = 0;
-    if (player.cash < due) {
+    const int wiped_out = margin_settle(&player.cash, due);
+    if (wiped_out)
         put_text("        Insufficient Funds, you are wiped out\r\n");
-        player.cash = 0;
-        wiped_out = 1;
-    } else {
-        player.cash = saturate_int32((int64_t)player.cash - due);
-    }
     // The cost of the calls is taken from the cash only now: the last entry carries the cash
     // the calls leave.
     session_activity_note(ACTIVITY_MARGIN_SALE, -1, -1, 0, 0);

@@ -1,13 +1,10 @@
-// The net worth of a player's record: its cash and everything it holds, each at a price.
+// The net worth of the session's records at the session's market.
 #pragma once
 
 #include <cstdint>
 
 #include "common/records.h"
-
-// The net worth a session starts with: the cash and everything held, each at its last price
-// (the price when the caller's last session ended). Taken with the starting cash.
-int32_t starting_net_worth(const Player *record);
+#include "market/rules/net_worth.h"
 
 // The cash and everything held at today's prices (the image's): the net worth a session ends
 // with.

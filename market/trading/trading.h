@@ -8,15 +8,8 @@
 #include <cstdint>
 
 #include "common/records.h"
-
-enum TradeKind {
-    TRADE_BUY        = 0,
-    TRADE_SELL       = 1,
-    TRADE_BUY_SHORT  = 2,   // buy back shares sold short
-    TRADE_SELL_SHORT = 3,
-    TRADE_OPTION     = 4,   // exercise options
-};
-constexpr int TRADE_KIND_COUNT = 5;
+#include "market/rules/margin_rules.h"
+#include "market/rules/trade_rules.h"
 
 // One transaction of the stock trading menu: company (and, for a buy or a sale, security
 // kind) chosen by the player, checked, quantity asked, applied to `player` and `market`, the
@@ -24,19 +17,6 @@ constexpr int TRADE_KIND_COUNT = 5;
 // quantity of 0; a kind outside 0-4 does nothing. Ends the session (status 0) on a fatal
 // event at the quantity prompt or at "Press [ENTER] to continue...".
 void trade(int kind);
-
-// Checks a transaction of `kind` on `security` (ignored for kinds 2-4, which work on common
-// shares) against the company and the player's holding in it. Returns the refusal text
-// ("Sorry, ...") or null when allowed, with *maximum set to the largest quantity allowed.
-// The maximum is never below 0, and is 0 when the price per unit (price, deposit, conversion
-// price) is 0. Changes nothing.
-const char *trade_limit(int kind, int security, const Company *company,
-                        const Holding *holding, int32_t cash, int32_t *maximum);
-
-// Applies a checked quantity (0 <= quantity <= the maximum of trade_limit) to the cash, the
-// holding and the company's available counts. Does not stamp `last_traded`, draws nothing.
-void trade_apply(int kind, int security, Company *company, Holding *holding, int32_t *cash,
-                 int32_t quantity);
 
 enum QuantityResult {
     QUANTITY_OK      =  0,
@@ -57,9 +37,6 @@ const char *broker_phrase(int table, int trend);
 // The price-change report since the last visit; clears the crash and split counters of all
 // twelve holdings. A fatal event at its prompt ends the session with status 1 (nothing saved).
 void show_price_changes();
-
-// 1 when the short position in the company has risen far enough for a margin call.
-int margin_call_applies(const Company *company, const Holding *holding);
 
 // Settles every margin call, selling other holdings when the cash falls short. Shows nothing
 // and returns 0 when no call applies; otherwise 1 when the player was wiped out, else 0. A

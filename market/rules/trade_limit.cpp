@@ -1,8 +1,8 @@
 // The checks of a transaction and the largest quantity it allows.
 #include <cstddef>
 
-#include "market/trading/money.h"
-#include "market/trading/trading.h"
+#include "common/saturate.h"
+#include "market/rules/trade_rules.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Applying a checked quantity to the player's cash and holding and to the company.
-#include "market/trading/money.h"
-#include "market/trading/trading.h"
+#include "common/saturate.h"
+#include "market/rules/trade_rules.h"
 
 namespace {
 
