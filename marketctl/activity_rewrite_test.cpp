@@ -58,6 +58,11 @@ TEST(ActivityRewrite, RepairAndResetAreLoggedOnABoardInALeague) {
         EXPECT_EQ(c.records, e.quantity);
         EXPECT_EQ(before, e.digest_before);
         EXPECT_EQ(after, e.digest_after);
+        // Dated with market.dat's date as the change left it (a reset starts a new market).
+        std::string stored_date = read_market_file().last_update;
+        EXPECT_FALSE(stored_date.empty());
+        EXPECT_EQ(stored_date, e.record_date);
+        EXPECT_EQ(stored_date, e.price_date);
         EXPECT_EQ(ACTIVITY_END, activity_reader_next(&reader, &e));
         activity_reader_close(&reader);
     }

@@ -94,7 +94,7 @@ int write_rewrite(const Rewrite &rewrite, int64_t *size) {
 // On a board in a league the sysop's rewrite is in the activity log: the kind, the records
 // the new market.plr holds, and the digests of the old and the new. -1 when the log cannot
 // be read on (the change is then not made).
-int log_rewrite(int type, bool players, JournalChange *change) {
+int log_rewrite(int type, bool players, const char *market_date, JournalChange *change) {
     static ActivityAppend activity;
     int logging = activity_append_begin(&activity);
     if (logging <= 0)
@@ -107,6 +107,9 @@ int log_rewrite(int type, bool players, JournalChange *change) {
                                 &records) != 0)
         return -1;
     entry.quantity = records > INT32_MAX ? INT32_MAX : (int32_t)records;
+    std::memcpy(entry.record_date, market_date, DATE_SIZE);
+    entry.record_date[DATE_SIZE - 1] = '\0';
+    std::memcpy(entry.price_date, entry.record_date, DATE_SIZE);
     (void)activity_append_add(&activity, &entry);
     activity_append_to(&activity, change);
     return 0;
@@ -128,7 +131,14 @@ int commit_change(const MarketData &before, const Market *image, const Rewrite *
     }
     if (change.count == 0 && change.players_rewrite_size < 0)
         return 0;
-    if (logged_type != 0 && log_rewrite(logged_type, rewrite != nullptr, &change) != 0) {
+    // The entry is dated with market.dat's date as the change leaves it.
+    char market_date[DATE_SIZE] = {};
+    if (image != nullptr)
+        std::memcpy(market_date, image->last_update, DATE_SIZE);
+    else if (before.have == MARKET_FILE_SIZE)
+        std::memcpy(market_date, before.image.last_update, DATE_SIZE);
+    if (logged_type != 0 &&
+        log_rewrite(logged_type, rewrite != nullptr, market_date, &change) != 0) {
         if (rewrite != nullptr)
             unlink("market.tmp");
         *error = "market.act cannot be read on (nothing changed)";

@@ -13,6 +13,7 @@
 #include "marketctl/commands.h"
 #include "marketctl/league_coordinator.h"
 #include "marketctl/league_board.h"
+#include "marketctl/league_intake.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ int ctl_league(const CtlOptions &options) {
                                options.league_args[2]);
     if (options.league_command == "publish")
         return publish(options);
+    if (options.league_command == "intake")
+        return coordinator_intake();
     if (options.league_command == "join")
         return league_board_join(options);
     if (options.league_command == "import")

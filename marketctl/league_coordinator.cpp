@@ -266,6 +266,8 @@ int coordinator_check() {
     for (const char *dir : {KEPT_DAYS_DIR, SENT_DIR})
         if (!(problem = folder_problem(dir)).empty())
             problems.push_back(std::string(dir) + "/ " + problem);
+    if (!(problem = folder_problem(roster.inbox)).empty())
+        problems.push_back("inbox " + roster.inbox + " " + problem);
     for (const RosterBoard &board : roster.boards) {
         if ((problem = public_key_problem(board.public_key)).empty())
             problem = coordinator_outbox_problem(board);

@@ -376,9 +376,11 @@ TEST(LeagueCheck, NamesEachFailingLinkInOneLine) {
     EXPECT_EQ("league check: ok\n", ::testing::internal::GetCapturedStdout());
     remove_folder("out/alpha");
     ASSERT_EQ(0, unlink("BETA.pub"));
+    remove_folder("inbox");
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(1, coordinator_check());
-    EXPECT_EQ("league check: link ALPHA: outbox out/alpha is missing\n"
+    EXPECT_EQ("league check: inbox inbox is missing\n"
+              "league check: link ALPHA: outbox out/alpha is missing\n"
               "league check: link BETA: public key BETA.pub is missing\n",
               ::testing::internal::GetCapturedStdout());
 }

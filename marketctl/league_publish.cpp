@@ -2,7 +2,8 @@
 //
 // The run, holding league.lck:
 //   1. roster.cfg, the secret key and every board's outbox are checked: any fault refuses
-//      the run with nothing changed;
+//      the run with nothing changed; then the boards' activity files are taken from the
+//      inbox (league_intake.h);
 //   2. each board gets every kept day after its sent/ record, in order (what an earlier
 //      run left undone: a board's folder that was full, a run that was killed);
 //   3. the new day: the last kept day's market (or, on a season's first day, the built-in
@@ -28,6 +29,7 @@
 #include "market/simulation/daily_update.h"
 #include "marketctl/league_coordinator.h"
 #include "marketctl/league_files.h"
+#include "marketctl/league_intake.h"
 #include "marketctl/league_kept_days.h"
 
 namespace {
@@ -191,6 +193,9 @@ int publish_locked(Run *run, const std::string &date_asked, bool new_season, uns
     }
     kept_days_sweep();
 
+    IntakeSummary intake;
+    if (league_intake(run->roster, run->days, "publish", &intake) != 0)
+        run->failures++;
     int copies = send_kept_days(run);
     char today[DATE_SIZE];
     std::string date = date_asked.empty() ? today_string(today) : date_asked;

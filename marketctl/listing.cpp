@@ -1,6 +1,5 @@
 #include "marketctl/listing.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +7,7 @@
 #include "marketctl/commands.h"
 #include "marketctl/data_files.h"
 #include "marketctl/listing_facts.h"
+#include "marketctl/listing_parts.h"
 #include "marketctl/text_escape.h"
 #include "marketctl/top_places.h"
 
@@ -54,71 +54,6 @@ std::string date_of(const char *field) {
     return field_text(field, DATE_SIZE);
 }
 
-std::string printed(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string printed(const char *format, ...) {
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    return line;
-}
-
-// A UTF-8 text padded with blanks to `width` characters.
-std::string padded(const std::string &utf8, int width) {
-    int have = utf8_width(utf8);
-    return have >= width ? utf8 : utf8 + std::string((size_t)(width - have), ' ');
-}
-
-// "T O P   1 0   T Y C O O N S": letters one blank apart, words three.
-std::string spaced(const std::string &text) {
-    std::string out;
-    bool word_break = false;
-    for (char c : text) {
-        if (c == ' ') {
-            word_break = true;
-            continue;
-        }
-        if (!out.empty())
-            out += word_break ? "   " : " ";
-        out += c;
-        word_break = false;
-    }
-    return out;
-}
-
-std::string centred(const std::string &text) {
-    int left = (79 - (int)text.size()) / 2;
-    return std::string((size_t)(left > 0 ? left : 0), ' ') + text;
-}
-
-const char EXCHANGE_TITLE[] = "THE VANTRELIUM STOCK EXCHANGE";
-
-std::string ansi_head(const std::string &title) {
-    std::string out = ESC "[0m" ESC "[2J" ESC "[H\r\n";
-    out += ESC "[1;33m" + centred(spaced(EXCHANGE_TITLE)) + "\r\n";
-    out += ESC "[1;36m" + centred(spaced(title)) + "\r\n\r\n";
-    return out;
-}
-
-std::string ansi_rule() {
-    return ESC "[0;34m     " + std::string(69, '\xC4') + "\r\n";
-}
-
-std::string html_head(const std::string &title, const ListingFacts &facts) {
-    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-           text_html(title) +
-           "</title>\n<style>\n"
-           "body { font-family: sans-serif; background: #000; color: #ccc; }\n"
-           "table { border-collapse: collapse; }\n"
-           "th, td { padding: 0.2em 0.8em; border-bottom: 1px solid #335; }\n"
-           "td.number { text-align: right; font-family: monospace; }\n"
-           "</style>\n</head>\n<body>\n<h1>" +
-           text_html(title) + "</h1>\n" + listing_facts_html(facts) + "<table>\n";
-}
-
-const char HTML_TAIL[] = "</table>\n</body>\n</html>\n";
-
 }   // namespace
 
 std::string format_top(const std::vector<RankedPlayer> &ranked, int count, int format,
@@ -150,7 +85,7 @@ std::string format_top(const std::vector<RankedPlayer> &ranked, int count, int f
         out += ranked.empty() ? "]}\n" : "\n]}\n";
         break;
     case FORMAT_HTML:
-        out = html_head(title, facts);
+        out = html_head(title, listing_facts_html(facts));
         out += "<tr><th>Rank</th><th>Player</th><th>Net worth</th></tr>\n";
         for (size_t i = 0; i < ranked.size(); i++) {
             const RankedPlayer &p = ranked[i];
@@ -183,7 +118,7 @@ std::string players_head(int format, const ListingFacts &facts) {
     case FORMAT_JSON:
         return "{" + listing_facts_json(facts) + "\"players\": [";
     case FORMAT_HTML:
-        return html_head("Players", facts) +
+        return html_head("Players", listing_facts_html(facts)) +
                "<tr><th>Player</th><th>Last played</th><th>Last traded</th><th>Cash</th>"
                "<th>Net worth</th></tr>\n";
     default:

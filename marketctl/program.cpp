@@ -38,6 +38,7 @@ const char USAGE[] =
     "                        a board of the league, and the folder its files go to\n"
     "  league publish [--date DATE] [--new-season]\n"
     "                        the coordinator's next league day, into every outbox\n"
+    "  league intake         take the boards' activity files from the coordinator's inbox\n"
     "  league join NAME TAG COORDINATOR-KEY INBOX [--outbox DIR]\n"
     "                        make this game directory a board of a league\n"
     "  league import         apply the league days waiting in the inbox\n"
@@ -115,6 +116,7 @@ const CommandHelp HELP[] = {
      "       marketctl league init NAME --key SECRET-KEY [--season N]\n"
      "       marketctl league add TAG PUBLIC-KEY OUTBOX\n"
      "       marketctl league publish [--date DATE] [--new-season]\n"
+     "       marketctl league intake\n"
      "\n"
      "keygen: makes an Ed25519 key pair for a league: the secret key into NAME.key (mode 0600, to stay\n"
      "on this machine) and the public key into NAME.pub (one line of hex after a comment\n"
@@ -139,7 +141,14 @@ const CommandHelp HELP[] = {
      "      starting with '.' until it is whole). The date (today by default) must come after\n"
      "      the last published day's. --new-season starts the next season from the built-in\n"
      "      companies. Refused with nothing published when roster.cfg, the key or an outbox\n"
-     "      is at fault.\n"
+     "      is at fault. Each run first takes the boards' activity files from the inbox, as\n"
+     "      intake does.\n"
+     "  league intake\n"
+     "      takes the boards' activity files from the inbox (roster.cfg's inbox line, or\n"
+     "      inbox/): each one checked against its board's public key and accepted into\n"
+     "      activity/TAG/, or moved to activity/bad/ or activity/refused/ (a day not published\n"
+     "      yet, a late day: one whose day after next was published before it came, a second,\n"
+     "      different file for a day), or left there (a later format); one line per file.\n"
      "  league status     the league, its season, the last published day and each board's\n"
      "                    last day sent\n"
      "  league check      'league check: ok', or one line for each failing link; exit 1\n"
@@ -239,7 +248,7 @@ int parse_count(const char *text, int *count) {
 
 bool league_command_known(const std::string &command) {
     for (const char *known :
-         {"keygen", "init", "add", "publish", "join", "import", "status", "check"})
+         {"keygen", "init", "add", "publish", "intake", "join", "import", "status", "check"})
         if (command == known)
             return true;
     return false;
@@ -380,7 +389,8 @@ int marketctl_main(int argc, char **argv) {
         return usage_error("scoreboard needs a directory");
     if (name == "league" && options.league_command.empty())
         return usage_error(
-            "league needs a command: keygen, init, add, publish, join, import, status or check");
+            "league needs a command: keygen, init, add, publish, intake, join, import, "
+            "status or check");
     if (name == "league" && options.league_command == "keygen" && options.key_name.empty())
         return usage_error("league keygen needs a key name");
     if (name == "league" && options.league_command != "keygen") {

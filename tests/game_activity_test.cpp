@@ -37,6 +37,7 @@ struct Logged {
     int32_t price;
     uint64_t digest;
     int32_t season, day;
+    std::string record_date, price_date;
 };
 
 // Every entry of the log, read strictly; *end the reader's last result.
@@ -47,7 +48,7 @@ std::vector<Logged> read_log(const GameDir &dir, int *end) {
     ActivityEntry e;
     while (*end == ACTIVITY_END && (*end = activity_reader_next(&reader, &e)) == ACTIVITY_ENTRY) {
         out.push_back({e.name, e.type, e.company, e.kind, e.quantity, e.price, e.digest_after,
-                       e.season, e.day});
+                       e.season, e.day, e.record_date, e.price_date});
         *end = ACTIVITY_END;
     }
     activity_reader_close(&reader);
@@ -279,7 +280,17 @@ TEST(GameActivity, EveryChangeOfASessionTheEditorAndALeagueDayIsLoggedInOrder) {
         EXPECT_EQ(expected[i].quantity, log[i].quantity);
         EXPECT_EQ(1, log[i].season);
         EXPECT_EQ(i + 1 == log.size() ? 2 : 1, log[i].day);
+        // Every change of day 1 was made on day 1's market, the editor's included.
+        const std::string &date = i + 1 == log.size() ? log.back().record_date : log[0].record_date;
+        EXPECT_EQ(date, log[i].record_date);
+        EXPECT_EQ(date, log[i].price_date);
     }
+    for (const std::string &date : {log[0].record_date, log.back().record_date}) {
+        char field[DATE_SIZE] = {};
+        date.copy(field, DATE_SIZE - 1);
+        EXPECT_TRUE(league_date_sound(field)) << date;
+    }
+    EXPECT_NE(log[0].record_date, log.back().record_date);
     EXPECT_EQ(23, log[4].price) << "CCC common at its price";
     EXPECT_EQ(40, log[8].price) << "options exercised at the conversion price";
     EXPECT_EQ(30, log[9].price) << "the broker's fee";

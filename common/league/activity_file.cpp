@@ -59,11 +59,10 @@ bool record_name_sound(const char *name) {
 // The header's fields within range, the entries' serial chain unbroken, every record named.
 bool fields_sound(const ActivityFile *file) {
     bool baseline = file->flags == ACTIVITY_FILE_BASELINE;
-    if (!league_name_field_sound(file->league) || !tag_field_sound(file->tag) ||
-        file->season < 1 || (file->flags & ~ACTIVITY_FILE_BASELINE) != 0 ||
-        file->day < (baseline ? 0 : 1) || (baseline ? file->sequence != 0 : file->sequence < 1) ||
-        !league_date_sound(file->date) || file->first_serial < 1 ||
-        (int64_t)file->entries.size() > ACTIVITY_FILE_MAX_ENTRIES ||
+    if (!league_name_field_sound(file->league) || !tag_field_sound(file->tag) || file->season < 1 ||
+        (file->flags & ~ACTIVITY_FILE_BASELINE) != 0 || file->day < (baseline ? 0 : 1) ||
+        (baseline ? file->sequence != 0 : file->sequence < 1) || !league_date_sound(file->date) ||
+        file->first_serial < 1 || (int64_t)file->entries.size() > ACTIVITY_FILE_MAX_ENTRIES ||
         (int64_t)file->records.size() > ACTIVITY_FILE_MAX_RECORDS)
         return false;
     for (const auto &company : file->available)
@@ -129,8 +128,8 @@ int activity_file_encode(const ActivityFile *file, const LeagueSecretKey *key,
     LeaguePublicKey signer;
     league_public_half(key, &signer);
     league_key_id(&signer, at);
-    if (crypto_sign_detached(at + LEAGUE_KEY_ID_SIZE, nullptr, b,
-                             (unsigned long long)(size - 64), key->bytes) != 0)
+    if (crypto_sign_detached(at + LEAGUE_KEY_ID_SIZE, nullptr, b, (unsigned long long)(size - 64),
+                             key->bytes) != 0)
         return ACTIVITY_FILE_FAILED;
     return ACTIVITY_FILE_OK;
 }
@@ -144,7 +143,8 @@ int activity_file_decode(const unsigned char *bytes, size_t size, const LeaguePu
     int version = (uint16_t)get_le16(bytes + AT_VERSION);
     if (version > ACTIVITY_FILE_VERSION)
         return ACTIVITY_FILE_HELD;
-    if (version != ACTIVITY_FILE_VERSION || size < (size_t)(ACTIVITY_FILE_HEADER_SIZE + TRAILER_SIZE))
+    if (version != ACTIVITY_FILE_VERSION ||
+        size < (size_t)(ACTIVITY_FILE_HEADER_SIZE + TRAILER_SIZE))
         return ACTIVITY_FILE_BAD;
     // The counts are read before the signature is checked only to know the size: they are
     // bounded first, so the size cannot overflow.
@@ -156,8 +156,8 @@ int activity_file_decode(const unsigned char *bytes, size_t size, const LeaguePu
     unsigned char expected_id[LEAGUE_KEY_ID_SIZE];
     league_key_id(board, expected_id);
     if (memcmp(trailer, expected_id, LEAGUE_KEY_ID_SIZE) != 0 ||
-        crypto_sign_verify_detached(trailer + LEAGUE_KEY_ID_SIZE, bytes, size - 64,
-                                    board->bytes) != 0)
+        crypto_sign_verify_detached(trailer + LEAGUE_KEY_ID_SIZE, bytes, size - 64, board->bytes) !=
+            0)
         return ACTIVITY_FILE_FORGED;
 
     if (!zero(bytes + 10, 2) || !zero(bytes + 53, 3))

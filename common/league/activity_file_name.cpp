@@ -83,8 +83,7 @@ int league_activity_name_parse(const char *name, char tag[LEAGUE_TAG_SIZE], int3
         return -1;
     p++;
     int64_t d = read_number(&p, '.', true);
-    if (d < 0 || strlen(p) != 3 || lower(p[0]) != 'v' || lower(p[1]) != 'l' ||
-        lower(p[2]) != 'a')
+    if (d < 0 || strlen(p) != 3 || lower(p[0]) != 'v' || lower(p[1]) != 'l' || lower(p[2]) != 'a')
         return -1;
     memcpy(tag, got_tag, LEAGUE_TAG_SIZE);
     *season = (int32_t)s;

@@ -77,8 +77,8 @@ std::vector<unsigned char> encoded(const ActivityFile &f,
 
 int decode(const std::vector<unsigned char> &bytes, ActivityFile *out = nullptr) {
     ActivityFile got;
-    int rc = activity_file_decode(bytes.data(), bytes.size(), &board_keys().public_key,
-                                  TEST_LEAGUE, TEST_TAG, &got);
+    int rc = activity_file_decode(bytes.data(), bytes.size(), &board_keys().public_key, TEST_LEAGUE,
+                                  TEST_TAG, &got);
     if (out != nullptr && rc == ACTIVITY_FILE_OK)
         *out = got;
     return rc;
@@ -146,8 +146,7 @@ TEST(ActivityFile, RefusesEveryDamagedForgedOrForeignFile) {
          ACTIVITY_FILE_BAD},
         {"cut by one byte", [](std::vector<unsigned char> *b) { b->pop_back(); },
          ACTIVITY_FILE_BAD},
-        {"a byte more", [](std::vector<unsigned char> *b) { b->push_back(0); },
-         ACTIVITY_FILE_BAD},
+        {"a byte more", [](std::vector<unsigned char> *b) { b->push_back(0); }, ACTIVITY_FILE_BAD},
         {"wrong magic", [](std::vector<unsigned char> *b) { (*b)[5] = 'T'; }, ACTIVITY_FILE_BAD},
         {"newer version", [](std::vector<unsigned char> *b) { put_le16(b->data() + 8, 2); },
          ACTIVITY_FILE_HELD},
@@ -166,10 +165,12 @@ TEST(ActivityFile, RefusesEveryDamagedForgedOrForeignFile) {
         {"a bit flipped in a record",
          [&](std::vector<unsigned char> *b) { (*b)[records_at + 300] ^= 0x10; },
          ACTIVITY_FILE_FORGED},
-        {"a bit flipped in the signature",
-         [](std::vector<unsigned char> *b) { b->back() ^= 1; }, ACTIVITY_FILE_FORGED},
+        {"a bit flipped in the signature", [](std::vector<unsigned char> *b) { b->back() ^= 1; },
+         ACTIVITY_FILE_FORGED},
         {"another board's key",
-         [&](std::vector<unsigned char> *b) { *b = encoded(sample_file(), other_board.secret_key); },
+         [&](std::vector<unsigned char> *b) {
+             *b = encoded(sample_file(), other_board.secret_key);
+         },
          ACTIVITY_FILE_FORGED},
         {"another board's key id, this board's signature",
          [&](std::vector<unsigned char> *b) {
@@ -276,7 +277,7 @@ TEST(ActivityFile, EncoderRefusesWhatTheDecoderWould) {
     const Case cases[] = {
         {"a gap in the serials", [](ActivityFile *f) { f->entries[1].serial = 43; }},
         {"a record with an empty name", [](ActivityFile *f) { f->records[0].name[0] = '\0'; }},
-        {"a date that is no text", [](ActivityFile *f) { f->entries[0].price_date[3] = '\n'; }},
+        {"an entry of no known type", [](ActivityFile *f) { f->entries[0].type = 99; }},
         {"a baseline with a sequence", [](ActivityFile *f) { f->flags = ACTIVITY_FILE_BASELINE; }},
         {"an unsound tag", [](ActivityFile *f) { std::strcpy(f->tag, "al-pha"); }},
     };

@@ -60,10 +60,16 @@ bool zero(const unsigned char *bytes, int length) {
     return true;
 }
 
-// A date field as the encoder writes it: the text up to its NUL, zeros after it.
+// A date field as the encoder writes it: the text up to its NUL (at most 11 characters),
+// zeros after it. A date that is not printable text (a damaged market's) is written empty,
+// so the entry still reads back.
 void put_date(unsigned char *field, const char *date) {
     std::memset(field, 0, DATE_SIZE);
-    std::memcpy(field, date, strnlen(date, DATE_SIZE - 1));
+    size_t length = strnlen(date, DATE_SIZE - 1);
+    for (size_t i = 0; i < length; i++)
+        if ((unsigned char)date[i] < 0x20 || (unsigned char)date[i] > 0x7e)
+            return;
+    std::memcpy(field, date, length);
 }
 
 // Printable ASCII, at most 11 characters, NUL-padded to the field's end.

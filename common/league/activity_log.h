@@ -35,10 +35,12 @@
 //             at that moment writes it (activity_record_as_saved); the last entry of a save
 //             carries exactly the record that save wrote
 //   96    12  record date: the market date the player's record had been brought up to when
-//             the change was made (a day: the day's date; an edit, repair or reset:
-//             market.dat's date then); NUL-padded text, empty only where no date is known
+//             the change was made (the session's; a day: the day's date; an edit, repair or
+//             reset: market.dat's date as the change leaves it); NUL-padded printable text,
+//             empty only where no date could be read
 //  108    12  price date: the date of the market image whose prices and counts the change
-//             used (a day: the day's date; an edit, repair or reset: market.dat's date)
+//             used (the session's image, which keeps its own day's prices when another copy
+//             moved the market on; a day, an edit, a repair or a reset: as the record date)
 //  120     8  checksum: 64-bit FNV-1a of bytes 0-119
 //
 // The entries of one save are in the order the changes were made. Changes that waited in the
@@ -46,7 +48,9 @@
 // each with the record as it stood when it was made; only the save's last entry is the record
 // as written. A league day applied while the session was open (an ACTIVITY_DAY entry before
 // them) was given to the record inside that save, after the changes that waited and before
-// the save's own trade or booking. The time is when the change was made; a replay orders
+// the save's own trade or booking: the waiting entries keep the dates they were made at, the
+// save's own entry carries the record date the record was brought up to and the image's
+// price date. The time is when the change was made; a replay orders
 // entries by serial, never by time.
 #pragma once
 

@@ -109,9 +109,6 @@ TEST(ActivityLog, AnEntryOutOfRangeOrTouchedIsRefused) {
         {"company -2", [](ActivityEntry *e) { e->company = -2; }, -1},
         {"kind 4", [](ActivityEntry *e) { e->kind = KIND_COUNT; }, -1},
         {"a negative season", [](ActivityEntry *e) { e->season = -1; }, -1},
-        {"a control byte in the record date", [](ActivityEntry *e) { e->record_date[2] = 1; }, -1},
-        {"a byte above ASCII in the price date",
-         [](ActivityEntry *e) { e->price_date[0] = (char)0x8e; }, -1},
         {"a byte of the name", nullptr, 30},
         {"a byte of the digest", nullptr, 90},
         {"a byte of the checksum", nullptr, ACTIVITY_SLOT_SIZE - 1},
@@ -127,18 +124,33 @@ TEST(ActivityLog, AnEntryOutOfRangeOrTouchedIsRefused) {
         ActivityEntry got;
         EXPECT_EQ(-1, activity_entry_decode(slot.data(), &got));
     }
-    // A date field with bytes after its NUL, checksummed as if written so: not the
-    // encoder's NUL padding.
-    std::vector<unsigned char> padded = slot_of(sample(3));
-    padded[96 + 6] = 0;   // "Feb 17", then "2027" after the NUL
-    put_le64(padded.data() + 120,
-             (int64_t)activity_digest_more(ACTIVITY_DIGEST_START, padded.data(), 120));
+    // Dates the encoder never writes, checksummed as if written so.
+    const struct {
+        const char *what;
+        int at;
+        unsigned char byte;
+    } dates[] = {
+        {"a control byte in the record date", 96 + 2, 1},
+        {"a byte above ASCII in the price date", 108, 0x8e},
+        {"text after the record date's NUL", 96 + 6, 0},   // "Feb 17", NUL, "2027"
+        {"a price date without a NUL", 108 + 11, 'X'},
+    };
+    for (const auto &c : dates) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> slot = slot_of(sample(3));
+        slot[(size_t)c.at] = c.byte;
+        put_le64(slot.data() + 120,
+                 (int64_t)activity_digest_more(ACTIVITY_DIGEST_START, slot.data(), 120));
+        ActivityEntry got;
+        EXPECT_EQ(-1, activity_entry_decode(slot.data(), &got));
+    }
+    // A date that is no text (a damaged market's) is written empty: the entry still reads.
+    ActivityEntry odd = sample(3);
+    odd.price_date[4] = '\n';
     ActivityEntry got;
-    EXPECT_EQ(-1, activity_entry_decode(padded.data(), &got));
-    std::memset(padded.data() + 96 + 6, 0, 6);
-    put_le64(padded.data() + 120,
-             (int64_t)activity_digest_more(ACTIVITY_DIGEST_START, padded.data(), 120));
-    EXPECT_EQ(0, activity_entry_decode(padded.data(), &got));
+    ASSERT_EQ(0, activity_entry_decode(slot_of(odd).data(), &got));
+    EXPECT_STREQ("", got.price_date);
+    EXPECT_STREQ("Feb 17 2027", got.record_date);
     std::vector<unsigned char> header = header_slot();
     header[20] ^= 1;
     ActivityHeader h;

@@ -17,6 +17,7 @@
 #include "common/league/league_day_name.h"
 #include "common/league/league_files.h"
 #include "common/league/league_keys.h"
+#include "common/league/league_ranking_take.h"
 #include "common/league/league_state.h"
 #include "common/market_file.h"
 #include "common/market_store.h"
@@ -288,6 +289,7 @@ const char *fault_reason() {
 // The day being applied, for log_day.
 int32_t applying_season = 0;
 int32_t applying_day = 0;
+char applying_date[DATE_SIZE];
 
 // The day's entry in the activity log, in the change that applies it: the rewrite itself is
 // the game's own, so one entry says which day it was and whom the purge dropped.
@@ -305,6 +307,8 @@ int log_day(const ReturnedUnits *returned, JournalChange *change) {
     activity_entry_begin(&entry, ACTIVITY_DAY);
     entry.quantity = returned->dropped > INT32_MAX ? INT32_MAX : (int32_t)returned->dropped;
     entry.digest_before = returned->dropped_names;
+    memcpy(entry.record_date, applying_date, DATE_SIZE);
+    memcpy(entry.price_date, applying_date, DATE_SIZE);
     (void)activity_append_add(&activity, &entry);
     activity_append_to(&activity, change);
     return 0;
@@ -352,6 +356,7 @@ int apply_day(Import *in, Candidate *c) {
     extra.before_length = in->have_state ? LEAGUE_STATE_SIZE : JOURNAL_NO_FILE;
     applying_season = day.season;
     applying_day = day.day;
+    memcpy(applying_date, day.date, DATE_SIZE);
     int rc = daily_step_commit(day.date, previous, in->market_bytes, &extra, log_day);
     if (rc != DAILY_STEPPED) {
         char copy[2 * LEAGUE_PATH_SIZE];
@@ -496,6 +501,8 @@ int league_import(const LeagueConfig *config, const LeagueImportOptions *options
     int rc = LEAGUE_IMPORT_UNREADABLE;
     if (taken == DATA_LOCK_OK)
         rc = import_locked(in);
+    if (taken == DATA_LOCK_OK)
+        league_ranking_take(config, &in->key, options->report);
     data_lock_release(&lock);
     return rc;
 }

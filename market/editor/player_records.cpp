@@ -10,6 +10,8 @@
 #include "common/file_access.h"
 #include "common/journal.h"
 #include "common/league/activity_log.h"
+#include "common/market_file.h"
+#include "common/market_store.h"
 #include "common/names_equal.h"
 #include "common/patient_open.h"
 #include "common/player_block.h"
@@ -69,6 +71,18 @@ int is_callers_record(int fd, int64_t position, const Player *record) {
         return 0;
     int64_t end;
     return find_named(fd, player.name, &end) == position;
+}
+
+// market.dat's date as stored (the lock held), empty when it cannot be read: an edit is dated
+// with it in the activity log.
+void stored_market_date(char date[DATE_SIZE]) {
+    static unsigned char bytes[MARKET_FILE_SIZE];
+    static Market stored;
+    std::memset(date, 0, DATE_SIZE);
+    if (market_store_read(bytes, &stored) == MARKET_STORE_OK) {
+        std::memcpy(date, stored.last_update, DATE_SIZE);
+        date[DATE_SIZE - 1] = '\0';
+    }
 }
 
 }   // namespace
@@ -165,6 +179,8 @@ int write_back_locked(const Player *buffer, int64_t *position, const char *store
         entry.digest_before =
             got == PLAYER_FILE_SIZE ? activity_digest_more(ACTIVITY_DIGEST_START, before, got) : 0;
         entry.digest_after = activity_digest_more(ACTIVITY_DIGEST_START, after, PLAYER_FILE_SIZE);
+        stored_market_date(entry.record_date);
+        std::memcpy(entry.price_date, entry.record_date, DATE_SIZE);
         (void)activity_append_add(&activity, &entry);
         activity_append_to(&activity, &change);
     }

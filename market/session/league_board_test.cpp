@@ -32,6 +32,7 @@
 #include "market/session/session_test_support.h"
 #include "market/session/startup.h"
 #include "market/trading/net_worth.h"
+#include "market/trading/session_activity.h"
 #include "market/trading/shared_data.h"
 #include "market/trading/trading.h"
 
@@ -348,6 +349,80 @@ TEST(LeagueBoard, AFullDiskLeavesTheRecordAndTheLogAsTheyWere) {
         EXPECT_TRUE(log_before == read_whole_file(ACTIVITY_LOG_PATH));
         EXPECT_EQ(0, journal_pending());
     }
+}
+
+// A session idles while the next league day is applied, then trades. The change that
+// waited (a broker's report) keeps the dates it was made at; the trade's entry carries the
+// record date its save brought the record up to, and the date of the prices it was made at:
+// the session's own day's, as the trade itself is priced.
+TEST(LeagueBoard, ASaveAcrossALeagueDayDatesEachEntryWithItsMarket) {
+    SessionWorkDir dir;
+    reset_session_state("NOBODY");
+    LeagueConfig config = league_test_board();
+    std::vector<LeagueDay> days = season_days();
+    set_default_market();
+    Market image = market;
+    memcpy(image.last_update, "Dec 31 2026", DATE_SIZE);
+    write_market_file(image);
+    Player p = make_player("IDLE CALLER", 5000);
+    memcpy(p.last_played, PLAY_DATE, DATE_SIZE);
+    p.cash = 100000;
+    write_players({p});
+    deliver(days[0]);
+    LeagueImportOptions options = {PLAY_DATE, nullptr, 5000, -1, nullptr, nullptr, nullptr};
+    LeagueImportSummary summary;
+    ASSERT_EQ(LEAGUE_IMPORT_OK, league_import(&config, &options, &summary));
+    ASSERT_EQ(1, summary.applied);
+
+    int noted[2], go[2];
+    ASSERT_EQ(0, pipe(noted));
+    ASSERT_EQ(0, pipe(go));
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        start_one_player("IDLE CALLER");
+        session_activity_note(ACTIVITY_REPORT, IGM, -1, 1, 250);
+        char byte = 1;
+        if (write(noted[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1)
+            _exit(4);
+        _exit(shared_data_trade(TRADE_BUY, COMMON, IGM, 5) == 5 ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(1, read(noted[0], &byte, 1));
+    deliver(days[1]);
+    pid_t import = start_marketctl_import(marketctl_path());
+    int status = 0;
+    ASSERT_EQ(import, waitpid(import, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(2, applied_day());
+    ASSERT_EQ(1, write(go[1], &byte, 1));
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {noted[0], noted[1], go[0], go[1]})
+        close(fd);
+
+    const std::string day1 = days[0].date, day2 = days[1].date;
+    const struct {
+        int type;
+        std::string record_date, price_date;
+    } expected[] = {
+        {ACTIVITY_DAY, day1, day1},
+        {ACTIVITY_DAY, day2, day2},
+        {ACTIVITY_REPORT, day1, day1},
+        {ACTIVITY_BUY, day2, day1},
+    };
+    ActivityReader reader;
+    ASSERT_EQ(ACTIVITY_END, activity_reader_open(&reader, ACTIVITY_LOG_PATH));
+    ActivityEntry e;
+    for (const auto &want : expected) {
+        ASSERT_EQ(ACTIVITY_ENTRY, activity_reader_next(&reader, &e));
+        EXPECT_EQ(want.type, e.type) << e.serial;
+        EXPECT_EQ(want.record_date, e.record_date) << e.serial;
+        EXPECT_EQ(want.price_date, e.price_date) << e.serial;
+    }
+    EXPECT_EQ(days[0].market.companies[IGM].price[COMMON][0], e.price);
+    EXPECT_EQ(ACTIVITY_END, activity_reader_next(&reader, &e));
+    activity_reader_close(&reader);
 }
 
 // A log whose last entry is damaged is never appended to: the trade is not saved, nothing

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "common/market_file.h"
 #include "market/screens/session_state.h"
 #include "market/trading/net_worth.h"
+#include "market/trading/shared_data.h"
 
 namespace {
 
@@ -24,6 +26,9 @@ void session_activity_entry(int type, int company, int kind, int32_t quantity, i
     entry->quantity = quantity;
     entry->price = price;
     entry->cash = player.cash;
+    std::memcpy(entry->record_date, shared_data_record_date(), DATE_SIZE);
+    std::memcpy(entry->price_date, market.last_update, DATE_SIZE);
+    entry->price_date[DATE_SIZE - 1] = '\0';
     static Player saved;
     activity_record_as_saved(&player, today, current_net_worth(&player), &saved);
     entry->digest_after = activity_record_digest(&saved);

@@ -20,6 +20,7 @@ const ActivityEntry *session_activity_waiting(int *count);
 // The waiting notes are saved (or the session has nothing to save them into).
 void session_activity_clear();
 
-// One entry about the global `player`, as saved on `today` now.
+// One entry about the global `player`, as saved on `today` now, dated with the market date
+// the record has been brought up to and the image's date (the prices it was made at).
 void session_activity_entry(int type, int company, int kind, int32_t quantity, int32_t price,
                             ActivityEntry *entry);

@@ -44,6 +44,10 @@ ino_t player_file_inode;
 
 }   // namespace
 
+const char *shared_data_record_date() {
+    return record_market_date;
+}
+
 void shared_data_start() {
     market_base = market;
     std::memcpy(record_market_date, market.last_update, DATE_SIZE);

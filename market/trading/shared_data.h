@@ -25,6 +25,9 @@ extern Market market_base;
 // the caller's record belongs to is taken from it.
 void shared_data_start();
 
+// The date of the market whose events the caller's record has had (NUL-terminated).
+const char *shared_data_record_date();
+
 // Start-up, with the market just read under the lock: which market.plr goes with it.
 void shared_data_note_market_read();
 
