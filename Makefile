@@ -144,6 +144,7 @@ bench: deps
 	$(BUILD)/bench/vtx_marketctl_bench
 	$(BUILD)/bench/vtx_league_bench
 	$(BUILD)/bench/vtx_activity_bench
+	$(BUILD)/bench/vtx_replay_bench
 
 play: build
 	@dist/install-game.sh play $(BUILD)

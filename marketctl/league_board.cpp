@@ -16,6 +16,7 @@
 #include "common/league/league_files.h"
 #include "common/league/league_import.h"
 #include "common/league/league_keys.h"
+#include "common/league/league_ranking_take.h"
 #include "common/league/league_state.h"
 #include "marketctl/commands.h"
 #include "marketctl/league_board.h"
@@ -225,6 +226,7 @@ int league_board_status(const CtlOptions &) {
     printf("held: %d (a newer format than this program reads)\n",
            (int)day_files(LEAGUE_HELD_DIR).size());
     printf("bad: %d\nrefused: %d\n", count_files(LEAGUE_BAD_DIR), count_files(LEAGUE_REFUSED_DIR));
+    printf("%s\n", league_ranking_status(&config));
     return 0;
 }
 

@@ -143,8 +143,8 @@ void take(Intake *in, Arrival *a, const char *name_tag) {
     if (league_read_file(a->path, (size_t)status.st_size, &a->bytes) != 0) {
         in->summary->left++;
         a->bytes.clear();
-        return fail(in, a->name + " left in the inbox: it could not be read whole: " +
-                            strerror(errno));
+        return fail(in,
+                    a->name + " left in the inbox: it could not be read whole: " + strerror(errno));
     }
     static ActivityFile file;
     int rc = activity_file_decode((const unsigned char *)a->bytes.data(), a->bytes.size(), &key,
@@ -169,7 +169,8 @@ void take(Intake *in, Arrival *a, const char *name_tag) {
     char own[LEAGUE_DAY_NAME_SIZE];
     league_activity_file_name(in->roster->league, board->tag, file.season, file.day, own);
     if (strcasecmp(own, a->name.c_str()) != 0)
-        return to_bad(in, *a, "its name is not " + std::string(own) + ", the name of what it holds");
+        return to_bad(in, *a,
+                      "its name is not " + std::string(own) + ", the name of what it holds");
 
     std::string folder = std::string(ACTIVITY_DIR) + "/" + board->tag;
     std::string kept_path = folder + "/" + own, kept;
@@ -197,8 +198,8 @@ void take(Intake *in, Arrival *a, const char *name_tag) {
     }
     os().step("league-activity-kept");
     if (os().unlink(a->path.c_str()) != 0)
-        fail(in, a->name + " accepted, but it could not be taken from the inbox: " +
-                     strerror(errno));
+        fail(in,
+             a->name + " accepted, but it could not be taken from the inbox: " + strerror(errno));
     in->summary->accepted++;
     say("accepted %s: %s of board %s, %zu entries, %zu records", a->name.c_str(),
         (file.flags & ACTIVITY_FILE_BASELINE) != 0
@@ -248,9 +249,8 @@ int coordinator_intake() {
     } else {
         IntakeSummary summary;
         rc = league_intake(roster, days, "intake", &summary) == 0 ? 0 : 1;
-        if (rc == 0 && summary.accepted + summary.copies + summary.refused + summary.bad +
-                               summary.left ==
-                           0)
+        if (rc == 0 &&
+            summary.accepted + summary.copies + summary.refused + summary.bad + summary.left == 0)
             printf("intake: no activity files in %s\n", roster.inbox.c_str());
     }
     close(lock);

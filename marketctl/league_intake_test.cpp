@@ -65,8 +65,9 @@ TEST(LeagueIntake, EachFileGoesWhereItsRuleSaysWithItsLine) {
          "bad north_shore-alpha-s1-d5.vla: its name is not north_shore-alpha-s1-d3.vla, the "
          "name of what it holds"},
         {activity_name("BETA", 0), sealed(activity_of("BETA", 3, ACTIVITY_FILE_BASELINE), beta),
-         BAD, "bad north_shore-beta-s1-d0.vla: its name is not north_shore-beta-s1-d3.vla, the "
-              "name of what it holds"},
+         BAD,
+         "bad north_shore-beta-s1-d0.vla: its name is not north_shore-beta-s1-d3.vla, the "
+         "name of what it holds"},
         {activity_name("BETA", 1), {}, BAD, "bad north_shore-beta-s1-d1.vla: a symbolic link"},
         {activity_name("BETA", 2), cut, BAD, "bad north_shore-beta-s1-d2.vla: damaged"},
         {activity_name("BETA", 3), sealed(activity_of("BETA", 3), alpha), BAD,
@@ -130,12 +131,15 @@ TEST(LeagueIntake, LateAtTheDayAfterNext) {
         int32_t day, flags, published;
         const char *line;
     } cases[] = {
-        {2, 0, 3, "accepted north_shore-alpha-s1-d2.vla: day 2 of season 1 of board ALPHA, 0 "
-                  "entries, 1 records"},
-        {2, 0, 4, "refused north_shore-alpha-s1-d2.vla: late: day 4 of season 1 was published "
-                  "before it came"},
-        {2, 0, 2, "accepted north_shore-alpha-s1-d2.vla: day 2 of season 1 of board ALPHA, 0 "
-                  "entries, 1 records"},
+        {2, 0, 3,
+         "accepted north_shore-alpha-s1-d2.vla: day 2 of season 1 of board ALPHA, 0 "
+         "entries, 1 records"},
+        {2, 0, 4,
+         "refused north_shore-alpha-s1-d2.vla: late: day 4 of season 1 was published "
+         "before it came"},
+        {2, 0, 2,
+         "accepted north_shore-alpha-s1-d2.vla: day 2 of season 1 of board ALPHA, 0 "
+         "entries, 1 records"},
         {0, ACTIVITY_FILE_BASELINE, 1,
          "accepted north_shore-alpha-s1-d0.vla: the baseline before day 1 of season 1 of board "
          "ALPHA, 0 entries, 1 records"},

@@ -22,11 +22,11 @@ struct TestBoard {
 // League "North Shore", season 1, boards ALPHA and BETA (outboxes out/alpha, out/beta).
 struct IntakeLeague {
     ScopedWorkDir dir;
+    LeaguePublicKey coordinator;
     TestBoard boards[2] = {{"ALPHA", {}, {}}, {"BETA", {}, {}}};
     std::string out, err;   // what the last command printed
 
     IntakeLeague() {
-        LeaguePublicKey coordinator;
         LeagueSecretKey secret;
         EXPECT_EQ(LEAGUE_KEY_OK, league_make_keys(&coordinator, &secret));
         EXPECT_EQ(LEAGUE_KEY_OK, league_write_secret_key("coord.key", &secret, "coordinator"));
@@ -62,14 +62,15 @@ struct IntakeLeague {
     // Days 1 to `last` of season 1, dated Jan 05 2027 on.
     void publish_days(int first, int last) {
         for (int d = first; d <= last; d++) {
-            std::string date = "Jan " + std::string(d + 4 < 10 ? "0" : "") +
-                               std::to_string(d + 4) + " 2027";
-            ASSERT_EQ(0, run([&] { return coordinator_publish(date, false, (unsigned)d); }))
-                << err;
+            std::string date = "Jan " + std::string(d + 4 < 10 ? "0" : "") + std::to_string(d + 4) +
+                               " 2027";
+            ASSERT_EQ(0, run([&] { return coordinator_publish(date, false, (unsigned)d); })) << err;
         }
     }
 
-    int intake() { return run([] { return coordinator_intake(); }); }
+    int intake() {
+        return run([] { return coordinator_intake(); });
+    }
 };
 
 // A board's activity file of one day: no entries, one player.

@@ -1,7 +1,9 @@
 // The coordinator's publish as cron runs it: the real marketctl, killed at random instants
-// again and again, with a mailer taking files out of the outboxes between the runs. Every
-// board still gets every day exactly once and in order, no outbox ever shows a half file,
-// days/ holds whole days only, and sent/ is never ahead of what a board has.
+// again and again, with a mailer taking files out of the outboxes and bringing the boards'
+// activity files into the inbox between the runs. Every board still gets every day exactly
+// once and in order, no outbox ever shows a half day or ranking file, days/ holds whole days
+// only, sent/ is never ahead of what a board has, and every activity file is accepted
+// whole or refused, never half.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -19,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "common/league/activity_file.h"
 #include "common/league/league_day.h"
 #include "common/league/league_keys.h"
+#include "common/league/league_ranking_file.h"
 #include "tests/kit/marketctl_run.h"
 #include "tests/kit/paths.h"
 
@@ -68,7 +72,54 @@ std::string date_after(int offset) {
 struct Board {
     std::string tag, outbox;
     std::vector<int> received;   // the days its mailer took, in the order taken
+    LeagueSecretKey key;         // the board's own, to seal its activity files
 };
+
+// The board's activity file of a day, as its seal makes it: one player, no entries.
+std::string sealed_day(const Board &b, int day) {
+    ActivityFile f;
+    memset(f.league, 0, sizeof f.league);
+    memset(f.tag, 0, sizeof f.tag);
+    memset(f.date, 0, sizeof f.date);
+    memset(f.available, 0, sizeof f.available);
+    memset(f.key_id, 0, sizeof f.key_id);
+    strcpy(f.league, LEAGUE);
+    strcpy(f.tag, b.tag.c_str());
+    f.season = 1;
+    f.day = day;
+    f.sequence = day;
+    snprintf(f.date, sizeof f.date, "%s", date_after(day - 1).c_str());
+    f.flags = 0;
+    f.first_serial = 1;
+    Player p;
+    memset(&p, 0, sizeof p);
+    strcpy(p.name, "ANN CARROLL");
+    p.cash = 2000 + day;
+    f.records = {p};
+    std::vector<unsigned char> bytes;
+    EXPECT_EQ(ACTIVITY_FILE_OK, activity_file_encode(&f, &b.key, &bytes));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string activity_name(const Board &b, int day) {
+    char name[LEAGUE_DAY_NAME_SIZE];
+    league_activity_file_name(LEAGUE, b.tag.c_str(), 1, day, name);
+    return name;
+}
+
+// Puts a file into a folder as a mailer does: whole under a '.' name, then renamed.
+void deliver(const std::string &dir, const std::string &name, const std::string &bytes) {
+    std::string temporary = dir + "/." + name;
+    FILE *f = fopen(temporary.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    ASSERT_EQ(bytes.size(), fwrite(bytes.data(), 1, bytes.size(), f));
+    ASSERT_EQ(0, fclose(f));
+    ASSERT_EQ(0, rename(temporary.c_str(), (dir + "/" + name).c_str()));
+}
+
+bool exists(const std::string &path) {
+    return access(path.c_str(), F_OK) == 0;
+}
 
 TEST(LeaguePublishKilled, EveryBoardGetsEveryDayOnceInOrderAndNothingHalf) {
     kit::TempDir root("vtx-league-kill");
@@ -80,15 +131,18 @@ TEST(LeaguePublishKilled, EveryBoardGetsEveryDayOnceInOrderAndNothingHalf) {
     ASSERT_EQ(0, run_marketctl(coord, {"league", "init", LEAGUE, "--key", coord + "/coord.key"}));
     std::vector<Board> boards;
     for (const char *tag : {"ALPHA", "BETA", "GAMMA"}) {
-        Board b = {tag, root.file(std::string("out-") + tag), {}};
+        Board b = {tag, root.file(std::string("out-") + tag), {}, {}};
         ASSERT_EQ(0, mkdir(b.outbox.c_str(), 0755));
-        std::string err;
-        // Any sound public key serves: the coordinator only checks that it reads.
-        ASSERT_EQ(0, run_marketctl(coord, {"league", "add", tag, coord + "/coord.pub", b.outbox},
-                                   &err))
+        std::string err, key_name = root.file(tag);
+        ASSERT_EQ(0, run_marketctl(root.path(), {"league", "keygen", tag}));
+        ASSERT_EQ(LEAGUE_KEY_OK, league_read_secret_key((key_name + ".key").c_str(), &b.key));
+        ASSERT_EQ(0,
+                  run_marketctl(coord, {"league", "add", tag, key_name + ".pub", b.outbox}, &err))
             << err;
         boards.push_back(b);
     }
+    std::string inbox = coord + "/inbox";
+    std::map<std::string, std::string> timely, late;   // delivered: name, bytes
 
     // The mailer: takes every whole file out of an outbox (a half one would not decode).
     auto mail = [&](Board &b) {
@@ -96,6 +150,16 @@ TEST(LeaguePublishKilled, EveryBoardGetsEveryDayOnceInOrderAndNothingHalf) {
         for (const std::string &name : visible_names(b.outbox)) {
             LeagueDay day;
             std::string path = b.outbox + "/" + name;
+            if (name.back() == 'r') {
+                std::string bytes = kit::read_file(path);
+                static LeagueRanking ranking;
+                EXPECT_EQ(LEAGUE_RANKING_OK,
+                          league_ranking_decode((const unsigned char *)bytes.data(), bytes.size(),
+                                                &key, LEAGUE, b.tag.c_str(), &ranking))
+                    << path;
+                unlink(path.c_str());
+                continue;
+            }
             EXPECT_TRUE(read_day(path, key, &day)) << path;
             taken.push_back(day.day);
             unlink(path.c_str());
@@ -108,7 +172,7 @@ TEST(LeaguePublishKilled, EveryBoardGetsEveryDayOnceInOrderAndNothingHalf) {
         int top = b.received.empty() ? 0 : b.received.back();
         for (const std::string &name : visible_names(b.outbox)) {
             LeagueDay day;
-            if (read_day(b.outbox + "/" + name, key, &day))
+            if (name.back() == 'd' && read_day(b.outbox + "/" + name, key, &day))
                 top = std::max(top, (int)day.day);
         }
         return top;
@@ -136,6 +200,16 @@ TEST(LeaguePublishKilled, EveryBoardGetsEveryDayOnceInOrderAndNothingHalf) {
             LeagueDay day;
             EXPECT_TRUE(read_day(coord + "/days/" + name, key, &day)) << name;
         }
+        // An activity file is in the inbox, or accepted whole (a kill between the two may
+        // leave it in both for a moment), or refused: never half, never lost.
+        for (const std::string &name : visible_names(coord + "/activity/ALPHA"))
+            EXPECT_EQ(timely[name], kit::read_file(coord + "/activity/ALPHA/" + name)) << name;
+        for (const auto &[name, bytes] : timely)
+            EXPECT_TRUE(exists(inbox + "/" + name) || exists(coord + "/activity/ALPHA/" + name))
+                << name << " round " << round;
+        for (const auto &[name, bytes] : late)
+            EXPECT_TRUE(exists(inbox + "/" + name) ^ exists(coord + "/activity/refused/" + name))
+                << name << " round " << round;
         for (Board &b : boards) {
             int sent = 0, season = 0;
             FILE *f = fopen((coord + "/sent/" + b.tag).c_str(), "r");
@@ -153,17 +227,34 @@ TEST(LeaguePublishKilled, EveryBoardGetsEveryDayOnceInOrderAndNothingHalf) {
         EXPECT_TRUE(rc == 0 || err == out_already + date + "\n") << rc << " " << err;
         days++;
         ASSERT_EQ((size_t)days, visible_names(coord + "/days").size()) << round;
+        // ALPHA seals the day just published; now and then BETA's file of two days ago comes
+        // late.
+        std::string name = activity_name(boards[0], days);
+        timely[name] = sealed_day(boards[0], days);
+        deliver(inbox, name, timely[name]);
+        if (days >= 3 && round % 7 == 0) {
+            name = activity_name(boards[1], days - 2);
+            late[name] = sealed_day(boards[1], days - 2);
+            deliver(inbox, name, late[name]);
+        }
     }
     EXPECT_GE(kills, 100);
 
     std::vector<int> every;
     for (int d = 1; d <= days; d++)
         every.push_back(d);
+    ASSERT_EQ(0, run_marketctl(coord, {"league", "intake"}));
     for (Board &b : boards) {
         mail(b);
         EXPECT_EQ(every, b.received) << b.tag;
         EXPECT_TRUE(visible_names(b.outbox).empty());
+        league_forget_secret_key(&b.key);
     }
+    EXPECT_TRUE(visible_names(inbox).empty());
+    EXPECT_EQ(timely.size(), visible_names(coord + "/activity/ALPHA").size());
+    EXPECT_EQ(late.size(), visible_names(coord + "/activity/refused").size());
+    EXPECT_GE(late.size(), 10u);
+    EXPECT_TRUE(visible_names(coord + "/activity/bad").empty());
     // The records agree, and no note of a copy in flight is left.
     std::vector<std::string> sent = visible_names(coord + "/sent");
     EXPECT_EQ(std::vector<std::string>({"ALPHA", "BETA", "GAMMA"}), sent);

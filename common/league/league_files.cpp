@@ -43,11 +43,16 @@ int league_file_put(const char *dir, const char *name, const unsigned char *byte
     return 0;
 }
 
-int league_file_get(const char *path, unsigned char *bytes, int64_t *size) {
+int league_file_read(const char *path, int64_t limit, std::vector<unsigned char> *bytes,
+                     int64_t *size) {
     struct stat named;
-    if (lstat(path, &named) != 0 || !S_ISREG(named.st_mode))
+    if (lstat(path, &named) != 0)
         return -1;
-    if (named.st_size > LEAGUE_FILE_LIMIT) {
+    if (!S_ISREG(named.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (named.st_size > limit) {
         *size = named.st_size;
         return -2;
     }
@@ -59,17 +64,38 @@ int league_file_get(const char *path, unsigned char *bytes, int64_t *size) {
         return -1;
     struct stat status;
     int rc = -1;
+    errno = EINVAL;
     if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        int got = fd_read_full(fd, bytes, LEAGUE_FILE_LIMIT + 1);
-        if (got > LEAGUE_FILE_LIMIT) {
+        // Read to the end, as far as one byte beyond the limit: a file that grew since
+        // fstat is read as it is now.
+        int64_t room = (status.st_size < limit ? status.st_size : limit) + 1;
+        bytes->resize((size_t)room);
+        int64_t got = fd_read_at(fd, bytes->data(), room, 0);
+        while (got == room && room <= limit) {
+            room = room > limit / 2 ? limit + 1 : 2 * room;
+            bytes->resize((size_t)room);
+            int64_t more = fd_read_at(fd, bytes->data() + got, room - got, got);
+            got = more < 0 ? -1 : got + more;
+        }
+        errno = EIO;
+        if (got > limit) {
             *size = got;
             rc = -2;
         } else if (got >= 0) {
+            bytes->resize((size_t)got);
             *size = got;
             rc = 0;
         }
     }
     close(fd);
+    return rc;
+}
+
+int league_file_get(const char *path, unsigned char *bytes, int64_t *size) {
+    std::vector<unsigned char> read;
+    int rc = league_file_read(path, LEAGUE_FILE_LIMIT, &read, size);
+    if (rc == 0)
+        memcpy(bytes, read.data(), read.size());
     return rc;
 }
 

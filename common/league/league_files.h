@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <sys/types.h>
+#include <vector>
 
 constexpr int LEAGUE_FILE_LIMIT = 65536;   // a received file above this is not read
 constexpr int LEAGUE_FOLDER_KEEP = 50;     // files kept in league/bad/ and league/refused/
@@ -19,6 +20,11 @@ int league_file_put(const char *dir, const char *name, const unsigned char *byte
 // LEAGUE_FILE_LIMIT of them. 0 with *size set; -1 when it is no regular file or could not be
 // read; -2 when it is larger than LEAGUE_FILE_LIMIT (*size its size).
 int league_file_get(const char *path, unsigned char *bytes, int64_t *size);
+
+// The same for a file of up to `limit` bytes, into *bytes (resized to the file). 0 with
+// *size set; -1 (errno ENOENT when there is no such file); -2 when larger (*size its size).
+int league_file_read(const char *path, int64_t limit, std::vector<unsigned char> *bytes,
+                     int64_t *size);
 
 // Moves the file at path into dir under name: a rename, or across file systems a copy put
 // in place and then the original removed. 0, or -1 with the file where it was.

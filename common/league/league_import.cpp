@@ -13,6 +13,7 @@
 #include "common/dates.h"
 #include "common/default_market.h"
 #include "common/league/activity_log.h"
+#include "common/league/activity_seal.h"
 #include "common/league/league_apply.h"
 #include "common/league/league_day_name.h"
 #include "common/league/league_files.h"
@@ -314,6 +315,27 @@ int log_day(const ReturnedUnits *returned, JournalChange *change) {
     return 0;
 }
 
+// The activity file of the day the board leaves for `day`, sealed before the change that
+// applies it. 0, or -1 (reported) when it could not be: the day is then not applied.
+int seal_leaving_day(Import *in, const Candidate *c, const LeagueDay *day) {
+    ActivitySealed sealed;
+    char why[2 * LEAGUE_PATH_SIZE];
+    if (activity_seal(in->config, in->have_state ? &in->state : nullptr, day->season, day->day,
+                      in->market_bytes, &sealed, why, sizeof why) != 0) {
+        report(in, "%s not applied: day %d of season %d could not be sealed: %s; nothing changed",
+               c->name, in->have_state ? in->state.day : day->day - 1,
+               in->have_state ? in->state.season : day->season, why);
+        return -1;
+    }
+    if (sealed.baseline)
+        report(in, "sealed the baseline before day %d of season %d (%lld entries, %lld players)",
+               sealed.day + 1, sealed.season, (long long)sealed.entries, (long long)sealed.records);
+    else
+        report(in, "sealed day %d of season %d (%lld entries, %lld players)", sealed.day,
+               sealed.season, (long long)sealed.entries, (long long)sealed.records);
+    return 0;
+}
+
 // Applies one day: its copy into league/days/, then the one change. LEAGUE_IMPORT_OK or
 // LEAGUE_IMPORT_NOT_SAVED (everything as it was).
 int apply_day(Import *in, Candidate *c) {
@@ -329,6 +351,9 @@ int apply_day(Import *in, Candidate *c) {
         look_at(in, c);
         return LEAGUE_IMPORT_OK;
     }
+    const char *off = nullptr;
+    if (activity_sealing_on(in->config, &off) && seal_leaving_day(in, c, &day) != 0)
+        return LEAGUE_IMPORT_NOT_SAVED;
     char copy_name[LEAGUE_DAY_NAME_SIZE];
     league_day_file_name(in->config->league, in->config->tag, day.season, day.day, copy_name);
     data_fault_clear();
@@ -378,6 +403,8 @@ int apply_day(Import *in, Candidate *c) {
     in->state = state;
     memcpy(in->state_bytes, after, LEAGUE_STATE_SIZE);
     in->have_state = true;
+    if (activity_sealing_on(in->config, &off))
+        (void)activity_send_final(in->config, &in->state, in->options->report);
     return LEAGUE_IMPORT_OK;
 }
 
@@ -429,6 +456,10 @@ int import_locked(Import *in) {
                      strncmp(in->state.league, in->config->league, LEAGUE_NAME_SIZE) == 0;
     for (const char *dir : {LEAGUE_DAYS_DIR, LEAGUE_HELD_DIR, LEAGUE_BAD_DIR, LEAGUE_REFUSED_DIR})
         (void)league_make_folder(dir);
+    // What was sealed and is final goes out first, whatever else this import finds.
+    const char *off = nullptr;
+    if (in->have_state && activity_sealing_on(in->config, &off))
+        (void)activity_send_final(in->config, &in->state, in->options->report);
 
     int64_t started = wait_clock_ms();
     in->count = list_candidates(in->config, in->candidates, MAX_CANDIDATES);

@@ -23,6 +23,11 @@
 // as one journaled change (daily_step_commit), then the inbox file is removed. A copy killed
 // at any instant leaves the day applied whole or not at all, and never applies it twice. A
 // change that cannot be made (a full disk) leaves every file as it was, and the import stops.
+//
+// On a board that seals (activity_seal.h: league.cfg gives key and outbox), the day the board
+// leaves is sealed before the change that applies the next one; a seal that cannot be made
+// leaves that day unapplied as a full disk does. Once the change is made, and first thing in
+// every import, what is sealed and final is sent to the outbox.
 #pragma once
 
 #include <cstddef>
@@ -57,7 +62,9 @@ struct LeagueImportOptions {
                                         // from NAME", "held NAME: format version 2", "bad
                                         // NAME: WHY", "refused NAME: WHY", "waiting for day
                                         // 7 of season 1", "NAME not applied: WHY",
-                                        // "NAME not checked: WHY"
+                                        // "NAME not checked: WHY", and on a board that
+                                        // seals "sealed day 4 of season 1 (N entries, M
+                                        // players)", "sent NAME", "NAME not sent: WHY"
 };
 
 struct LeagueImportSummary {

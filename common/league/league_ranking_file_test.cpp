@@ -7,45 +7,23 @@
 #include <vector>
 
 #include "common/le_bytes.h"
-#include "common/league/league_ranking_file.h"
-#include "common/league/league_test_support.h"
+#include "common/league/league_ranking_test_support.h"
 
 namespace {
-
-RankingPlace place(int32_t rank, const char *tag, const char *name, int32_t worth) {
-    RankingPlace p;
-    memset(&p, 0, sizeof p);
-    p.rank = rank;
-    league_set_text(p.tag, LEAGUE_TAG_SIZE, tag);
-    league_set_text(p.name, NAME_SIZE, name);
-    p.net_worth = worth;
-    return p;
-}
 
 // Three top places (a tie, a negative worth, a code page 437 letter and an escape byte in
 // names as boards store them), two of the board's players, two unverified.
 LeagueRanking sample_ranking() {
-    LeagueRanking r;
-    memset(r.league, 0, sizeof r.league);
-    league_set_text(r.league, LEAGUE_NAME_SIZE, TEST_LEAGUE);
-    league_set_text(r.tag, LEAGUE_TAG_SIZE, TEST_TAG);
-    r.season = 2;
-    r.day = 5;
+    LeagueRanking r = league_test_ranking(2, 5);   // CAROL unverified at entry 77
     r.sequence = 5000000000LL;
     league_set_text(r.date, DATE_SIZE, "Feb 29 2028");
     r.made = 1830000000;
-    r.verified_count = 41;
-    r.unverified_count = 3;
-    r.top = {place(1, "beta", "Ren\x82 Dubois", 90000), place(2, "alpha", "ANN CARROLL", 90000),
-             place(3, "gamma", "X\x1b[2J", -150)};
-    r.board_players = {place(2, "alpha", "ANN CARROLL", 90000), place(40, "alpha", "bob", -9000)};
-    RankingUnverified u;
-    memset(&u, 0, sizeof u);
-    league_set_text(u.tag, LEAGUE_TAG_SIZE, TEST_TAG);
-    league_set_text(u.name, NAME_SIZE, "CAROL");
-    u.serial = 77;
-    league_set_text(u.reason, LEAGUE_REASON_SIZE, "a trade at a price never published");
-    r.board_unverified = {u};
+    r.top = {league_test_place(1, "beta", "Ren\x82 Dubois", 90000),
+             league_test_place(2, "alpha", "ANN CARROLL", 90000),
+             league_test_place(3, "gamma", "X\x1b[2J", -150)};
+    r.board_players = {league_test_place(2, "alpha", "ANN CARROLL", 90000),
+                       league_test_place(40, "alpha", "bob", -9000)};
+    RankingUnverified u = r.board_unverified[0];
     league_set_text(u.name, NAME_SIZE, "DAVE");
     u.serial = 0;
     league_set_text(u.reason, LEAGUE_REASON_SIZE, "changed by the sysop in the editor");
@@ -55,9 +33,7 @@ LeagueRanking sample_ranking() {
 
 std::vector<unsigned char> encoded(const LeagueRanking &r,
                                    const LeagueSecretKey &key = test_coordinator().secret_key) {
-    std::vector<unsigned char> bytes;
-    EXPECT_EQ(LEAGUE_RANKING_OK, league_ranking_encode(&r, &key, &bytes));
-    return bytes;
+    return league_test_ranking_file(r, key);
 }
 
 int decode(const std::vector<unsigned char> &bytes, size_t size, LeagueRanking *out,

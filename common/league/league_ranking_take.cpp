@@ -5,13 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-#include "common/fd_io.h"
 #include "common/league/league_bulletin.h"
 #include "common/league/league_files.h"
 #include "common/league/league_import.h"
@@ -42,41 +39,10 @@ void say(const Take *t, const char *format, ...) {
     t->report(line);
 }
 
-// Reads the regular file at path (never through a symbolic link), at most
-// LEAGUE_RANKING_LIMIT bytes. 0; -1 when it is no regular file or could not be read (errno
-// ENOENT when it is gone); -2 when it is larger.
+// The file at path, of at most LEAGUE_RANKING_LIMIT bytes: league_file_read's results.
 int read_whole(const char *path, std::vector<unsigned char> *bytes) {
-    struct stat named;
-    if (lstat(path, &named) != 0)
-        return -1;
-    if (!S_ISREG(named.st_mode)) {
-        errno = EINVAL;
-        return -1;
-    }
-    if (named.st_size > LEAGUE_RANKING_LIMIT)
-        return -2;
-    int fd;
-    do {
-        fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return -1;
-    struct stat status;
-    int rc = -1;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        status.st_size <= LEAGUE_RANKING_LIMIT) {
-        // One byte more than the file says shows a file that grew meanwhile.
-        bytes->resize((size_t)status.st_size + 1);
-        int64_t got = fd_read_at(fd, bytes->data(), (int64_t)bytes->size(), 0);
-        if (got == status.st_size) {
-            bytes->resize((size_t)got);
-            rc = 0;
-        }
-    } else if (S_ISREG(status.st_mode)) {
-        rc = -2;
-    }
-    close(fd);
-    return rc;
+    int64_t size = 0;
+    return league_file_read(path, LEAGUE_RANKING_LIMIT, bytes, &size);
 }
 
 struct Candidate {
@@ -241,7 +207,9 @@ void league_ranking_take(const LeagueConfig *config, const LeaguePublicKey *coor
     league_folder_trim(LEAGUE_REFUSED_DIR, LEAGUE_FOLDER_KEEP);
 }
 
-void league_ranking_status(const LeagueConfig *config, char *line, size_t size) {
+const char *league_ranking_status(const LeagueConfig *config) {
+    static char line[160];
+    const size_t size = sizeof line;
     static LeagueRanking kept;
     LeaguePublicKey key;
     std::string path = std::string(LEAGUE_RANKING_DIR) + "/" + LEAGUE_RANKING_NAME;
@@ -257,4 +225,5 @@ void league_ranking_status(const LeagueConfig *config, char *line, size_t size) 
     else
         snprintf(line, size, "ranking kept: %s/%s cannot be read", LEAGUE_RANKING_DIR,
                  LEAGUE_RANKING_NAME);
+    return line;
 }

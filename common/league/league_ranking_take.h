@@ -17,8 +17,6 @@
 // rankings at once and an older ranking never replaces a newer one.
 #pragma once
 
-#include <cstddef>
-
 #include "common/league/league_config.h"
 #include "common/league/league_keys.h"
 #include "common/league/league_ranking_file.h"
@@ -38,7 +36,8 @@ void league_ranking_take(const LeagueConfig *config, const LeaguePublicKey *coor
 int league_ranking_kept(const LeagueConfig *config, const LeaguePublicKey *coordinator,
                         LeagueRanking *ranking);
 
-// The status line of the kept ranking into line: "ranking kept: day 5 of season 1 (Jan 05
-// 2027), 41 players ranked", "ranking kept: none yet", "ranking kept: league/ranking.vlr
-// cannot be read" (also when the coordinator's key cannot be read).
-void league_ranking_status(const LeagueConfig *config, char *line, size_t size);
+// The status line of the kept ranking, for marketctl league status: "ranking kept: day 5
+// of season 1 (Jan 05 2027), 41 players ranked", "ranking kept: none yet", "ranking kept:
+// league/ranking.vlr cannot be read" (also when the coordinator's key cannot be read). The
+// text stays until the next call.
+const char *league_ranking_status(const LeagueConfig *config);

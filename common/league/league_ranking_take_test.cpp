@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/league/league_bulletin.h"
+#include "common/league/league_files.h"
 #include "common/league/league_import.h"
 #include "common/league/league_ranking_test_support.h"
 
@@ -200,6 +201,31 @@ TEST(LeagueRankingTake, TheNewestIsKeptAndOlderOnesRemoved) {
     EXPECT_EQ(bulletin(league_test_ranking(2, 1), false), text_of(LEAGUE_BULLETIN_TEXT));
 }
 
+// A board of many players sends rankings far beyond a day file's size; one beyond the
+// ranking's own limit is not read at all.
+TEST(LeagueRankingTake, ALargeBoardsRankingIsTakenAndOneBeyondTheLimitIsBad) {
+    Board b;
+    LeagueRanking r = league_test_ranking(1, 2);
+    r.verified_count = 5000;
+    for (int i = 0; i < 3000; i++)
+        r.board_players.push_back(league_test_place(13 + i, TEST_TAG, "P", -41 - i));
+    std::vector<unsigned char> bytes = league_test_ranking_file(r);
+    ASSERT_GT(bytes.size(), (size_t)LEAGUE_FILE_LIMIT);
+    league_test_deliver(league_test_ranking_name(1, 2), bytes);
+    b.take();
+    EXPECT_EQ(1002, b.kept_day());
+    EXPECT_EQ(bulletin(r, false), text_of(LEAGUE_BULLETIN_TEXT));
+
+    std::string huge = "inbox/" + league_test_ranking_name(1, 3);
+    put_file(huge.c_str(), league_test_ranking_file(league_test_ranking(1, 3)));
+    ASSERT_EQ(0, truncate(huge.c_str(), LEAGUE_RANKING_LIMIT + 1));   // sparse: no disk used
+    take_log.clear();
+    b.take();
+    EXPECT_EQ(std::vector<std::string>{"bad test_league-alpha-s1-d3.vlr: larger than 64 MiB"},
+              take_log);
+    EXPECT_EQ(1002, b.kept_day());
+}
+
 struct Hostile {
     const char *what;
     std::function<void(Board *)> deliver;
@@ -299,9 +325,8 @@ TEST(LeagueRankingTake, TheImportTakesThem) {
     LeagueImportSummary summary;
     EXPECT_EQ(LEAGUE_IMPORT_OK, league_import(&b.config, &options, &summary));
     EXPECT_EQ(1002, b.kept_day());
-    char line[200];
-    league_ranking_status(&b.config, line, sizeof line);
-    EXPECT_STREQ("ranking kept: day 2 of season 1 (Jan 02 2027), 41 players ranked", line);
+    EXPECT_STREQ("ranking kept: day 2 of season 1 (Jan 02 2027), 41 players ranked",
+                 league_ranking_status(&b.config));
 }
 
 // A full disk (a file-size limit in a child): with no room at all, and with room for the

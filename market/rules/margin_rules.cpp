@@ -6,12 +6,16 @@
 // The broker calls once the stock has risen 60%, 40% or 20% above the short price, the
 // cheaper the stock the more room it is given.
 int margin_call_applies(const Company *company, const Holding *holding) {
-    if (holding->short_shares <= 0) return 0;
+    if (holding->short_shares <= 0)
+        return 0;
     const int sp = holding->short_price;
     int trigger;
-    if (sp < 30) trigger = sp * 8 / 5;
-    else if (sp < 80) trigger = sp * 7 / 5;
-    else trigger = sp * 6 / 5;
+    if (sp < 30)
+        trigger = sp * 8 / 5;
+    else if (sp < 80)
+        trigger = sp * 7 / 5;
+    else
+        trigger = sp * 6 / 5;
     return company->price[COMMON][0] >= trigger;
 }
 
@@ -34,7 +38,8 @@ int64_t margin_buy_back(Company *company, Holding *holding, int32_t *cash) {
 
 int32_t margin_sale(Company *company, Holding *holding, int kind, int32_t *cash) {
     const int32_t count = holding->held[kind];
-    if (count <= 0) return 0;
+    if (count <= 0)
+        return 0;
     add_to(cash, (int64_t)count * company->price[kind][0]);
     add_to(&company->available[kind], count);
     holding->held[kind] = 0;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/dates.h"
+#include "common/league/league_standing.h"
 #include "common/market_file.h"
 #include "door/opendoor.h"
 #include "market/screens/screen_mode.h"
@@ -28,6 +29,11 @@ void show_scoring_summary(int32_t start, int32_t current) {
         put_char(caller_name[i]);
     put_text(" you started with a net worth of %ld.\r\n", (long)start);
     put_text("        Your current net worth is %ld.\r\n", (long)current);
+    // A board in a league whose sysop turned the standing on: the caller's place in the
+    // league's last ranking, when it ranks the caller. Nothing at all otherwise.
+    char standing[160];
+    if (league_standing_line(player.name, 80 - 8 - 1, standing, sizeof standing))
+        put_text("        %s\r\n", standing);
 }
 
 void last_prompt() {
