@@ -11,6 +11,7 @@
 
 #include "common/dates.h"
 #include "common/game_files.h"
+#include "common/league/activity_seal.h"
 #include "common/league/league_config.h"
 #include "common/league/league_day_name.h"
 #include "common/league/league_files.h"
@@ -93,6 +94,42 @@ const char *import_failure(int rc) {
     }
 }
 
+// The status's lines on sealing: on or off and why, the last sealed day, what waits to go.
+void print_sealing(const LeagueConfig *config) {
+    const char *off = nullptr;
+    if (!activity_sealing_on(config, &off)) {
+        printf("sealing: off (%s)\n", off);
+        return;
+    }
+    LeagueSecretKey secret;
+    int key_rc = league_read_secret_key(config->key, &secret);
+    if (key_rc == LEAGUE_KEY_OK) {
+        LeaguePublicKey board;
+        league_public_half(&secret, &board);
+        char id[2 * LEAGUE_KEY_ID_SIZE + 1];
+        league_key_id_text(&board, id);
+        printf("sealing: on (board key id %s, outbox %s)\n", id, config->outbox);
+    } else {
+        printf("sealing: stopped: the board's key %s %s; no day is applied until it can be "
+               "used\n",
+               config->key, activity_key_problem(key_rc));
+    }
+    league_forget_secret_key(&secret);
+    ActivitySealStatus status;
+    if (activity_seal_status(config, &status) != 0) {
+        printf("last sealed day: %s cannot be read\n", ACTIVITY_SEALED_DIR);
+        return;
+    }
+    if (status.last_season == 0)
+        printf("last sealed day: none yet\n");
+    else if (status.last_baseline)
+        printf("last sealed day: the baseline before day %d of season %d\n", status.last_day + 1,
+               status.last_season);
+    else
+        printf("last sealed day: day %d of season %d\n", status.last_day, status.last_season);
+    printf("waiting to be sent: %d\n", status.waiting);
+}
+
 }   // namespace
 
 int league_board_join(const CtlOptions &options) {
@@ -113,7 +150,7 @@ int league_board_join(const CtlOptions &options) {
                 a[1].c_str());
         return 1;
     }
-    for (const std::string *path : {&a[2], &a[3], &options.outbox})
+    for (const std::string *path : {&a[2], &a[3], &options.outbox, &options.league_key})
         if (path->size() >= (size_t)LEAGUE_PATH_SIZE || path->find('\n') != std::string::npos) {
             fprintf(stderr, "marketctl: %s: not a path league.cfg can hold\n", path->c_str());
             return 1;
@@ -122,6 +159,16 @@ int league_board_join(const CtlOptions &options) {
     if (league_read_public_key(a[2].c_str(), &key) != LEAGUE_KEY_OK) {
         fprintf(stderr, "marketctl: %s: not a readable league public key file\n", a[2].c_str());
         return 1;
+    }
+    if (!options.league_key.empty()) {
+        LeagueSecretKey secret;
+        int key_rc = league_read_secret_key(options.league_key.c_str(), &secret);
+        league_forget_secret_key(&secret);
+        if (key_rc != LEAGUE_KEY_OK) {
+            fprintf(stderr, "marketctl: %s: the board's secret key file %s\n",
+                    options.league_key.c_str(), activity_key_problem(key_rc));
+            return 1;
+        }
     }
     for (const std::string *dir : {&a[3], &options.outbox})
         if (!dir->empty() && league_make_folder(dir->c_str()) != 0) {
@@ -139,6 +186,7 @@ int league_board_join(const CtlOptions &options) {
     snprintf(config.coordinator, sizeof config.coordinator, "%s", a[2].c_str());
     snprintf(config.inbox, sizeof config.inbox, "%s", a[3].c_str());
     snprintf(config.outbox, sizeof config.outbox, "%s", options.outbox.c_str());
+    snprintf(config.key, sizeof config.key, "%s", options.league_key.c_str());
     static char text[LEAGUE_CONFIG_TEXT_SIZE];
     int length = league_config_text(&config, text);
     if (league_file_put(".", LEAGUE_CONFIG_PATH, (const unsigned char *)text, length) != 0) {
@@ -150,6 +198,12 @@ int league_board_join(const CtlOptions &options) {
     printf("league.cfg: board %s of league %s, coordinator key id %s; day files are taken from "
            "%s\n",
            config.tag, config.league, id, config.inbox);
+    const char *off = nullptr;
+    if (activity_sealing_on(&config, &off))
+        printf("league.cfg: each day left is sealed with the board's key and sent to %s\n",
+               config.outbox);
+    else
+        printf("league.cfg: no activity files are sealed (%s)\n", off);
     return 0;
 }
 
@@ -226,6 +280,7 @@ int league_board_status(const CtlOptions &) {
     printf("held: %d (a newer format than this program reads)\n",
            (int)day_files(LEAGUE_HELD_DIR).size());
     printf("bad: %d\nrefused: %d\n", count_files(LEAGUE_BAD_DIR), count_files(LEAGUE_REFUSED_DIR));
+    print_sealing(&config);
     printf("%s\n", league_ranking_status(&config));
     return 0;
 }
@@ -251,6 +306,13 @@ int league_board_check(const CtlOptions &) {
         else if (config.outbox[0] != '\0' &&
                  (!is_folder(config.outbox) || access(config.outbox, W_OK | X_OK) != 0))
             failure = std::string("link coordinator: outbox ") + config.outbox + " is not writable";
+        LeagueSecretKey secret;
+        int secret_rc = config.key[0] == '\0' ? LEAGUE_KEY_OK
+                                              : league_read_secret_key(config.key, &secret);
+        league_forget_secret_key(&secret);
+        if (failure.empty() && secret_rc != LEAGUE_KEY_OK)
+            failure = std::string("the board's key ") + config.key + " " +
+                      activity_key_problem(secret_rc);
         for (const char *dir : BOARD_FOLDERS)
             if (failure.empty() && (!is_folder(dir) || access(dir, W_OK | X_OK) != 0))
                 failure = std::string(dir) + " is not a writable folder";

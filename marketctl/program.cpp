@@ -39,7 +39,7 @@ const char USAGE[] =
     "  league publish [--date DATE] [--new-season]\n"
     "                        the coordinator's next league day, into every outbox\n"
     "  league intake         take the boards' activity files from the coordinator's inbox\n"
-    "  league join NAME TAG COORDINATOR-KEY INBOX [--outbox DIR]\n"
+    "  league join NAME TAG COORDINATOR-KEY INBOX [--outbox DIR] [--key SECRET-KEY]\n"
     "                        make this game directory a board of a league\n"
     "  league import         apply the league days waiting in the inbox\n"
     "  league status|check   the league as a board or the coordinator sees it; its links\n"
@@ -112,6 +112,7 @@ const CommandHelp HELP[] = {
     {"league",
      "Usage: marketctl league keygen NAME\n"
      "       marketctl league join NAME TAG COORDINATOR-KEY INBOX [--outbox DIR]\n"
+     "                             [--key SECRET-KEY]\n"
      "       marketctl league import | status | check\n"
      "       marketctl league init NAME --key SECRET-KEY [--season N]\n"
      "       marketctl league add TAG PUBLIC-KEY OUTBOX\n"
@@ -160,13 +161,17 @@ const CommandHelp HELP[] = {
      "digits): writes league.cfg (refused when it exists) naming the coordinator's public key\n"
      "file, the INBOX the mailer puts the coordinator's day files in, and --outbox, and makes\n"
      "league/ and its folders days, held, bad and refused. From then on the game applies the\n"
-     "league's days instead of moving its market itself.\n"
+     "league's days instead of moving its market itself. --key names the board's secret key\n"
+     "file (from 'league keygen'; only its owner may read it): with --outbox too, each league\n"
+     "day the board leaves is sealed into a signed activity file in league/sealed/ and sent\n"
+     "to the coordinator through the outbox once the next day is applied.\n"
      "import: applies the day files waiting in the inbox, in order and each once, with the\n"
      "data lock held exclusively, with no time bound; one line per applied, held, refused or\n"
      "bad file. Exit status 0 when done (days may still wait for a missing one), 1 when\n"
      "something stood in the way.\n"
      "status: the league, the board, the coordinator's key id, the last applied day, the days\n"
-     "waiting in the inbox and the missing day before them, held, bad and refused files.\n"
+     "waiting in the inbox and the missing day before them, held, bad and refused files, and\n"
+     "the sealing: on or off and why, the last day sealed, the files waiting to be sent.\n"
      "check: one line, 'league check: ok' (exit 0) or the link or folder that fails (exit 1).\n"},
     {"scoreboard",
      "Usage: marketctl scoreboard DIR [--initials]\n"
@@ -346,7 +351,8 @@ int marketctl_main(int argc, char **argv) {
             if (!league_command_known(arg))
                 return usage_error("unknown league command '" + arg + "'");
             options.league_command = arg;
-        } else if (name == "league" && options.league_command == "init" &&
+        } else if (name == "league" &&
+                   (options.league_command == "init" || options.league_command == "join") &&
                    option_value(argc, argv, &i, "--key", &value) != 0) {
             if (value.empty())
                 return usage_error("--key needs a secret key file");

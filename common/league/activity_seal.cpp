@@ -44,8 +44,7 @@ bool before(int32_t season, int32_t day, int32_t other_season, int32_t other_day
 }
 
 // The board's own sealed files in one folder: names this league and tag make.
-void list_sealed(const LeagueConfig *config, const char *dir, bool sent,
-                 std::vector<Sealed> *out) {
+void list_sealed(const LeagueConfig *config, const char *dir, bool sent, std::vector<Sealed> *out) {
     DIR *d = opendir(dir);
     if (d == nullptr)
         return;
@@ -184,6 +183,13 @@ void set_text(char *field, int width, const char *text) {
 
 }   // namespace
 
+const char *activity_key_problem(int key_result) {
+    return key_result == LEAGUE_KEY_MISSING   ? "is missing"
+           : key_result == LEAGUE_KEY_EXPOSED ? "may be read by others than its owner"
+           : key_result == LEAGUE_KEY_BAD     ? "is not a league secret key file"
+                                              : "cannot be read";
+}
+
 int activity_sealing_on(const LeagueConfig *config, const char **why) {
     bool key = config->key[0] != '\0', outbox = config->outbox[0] != '\0';
     *why = key && outbox ? ""
@@ -246,10 +252,7 @@ int activity_seal(const LeagueConfig *config, const LeagueState *state, int32_t 
     LeagueSecretKey key;
     int key_rc = league_read_secret_key(config->key, &key);
     if (key_rc != LEAGUE_KEY_OK) {
-        snprintf(why, why_size, "the board's key %s %s", config->key,
-                 key_rc == LEAGUE_KEY_MISSING   ? "is missing"
-                 : key_rc == LEAGUE_KEY_EXPOSED ? "may be read by others than its owner"
-                                                : "cannot be read");
+        snprintf(why, why_size, "the board's key %s %s", config->key, activity_key_problem(key_rc));
         return -1;
     }
     static std::vector<unsigned char> bytes;

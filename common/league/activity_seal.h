@@ -35,6 +35,11 @@ extern const char ACTIVITY_SENT_DIR[];     // "league/sealed/sent"
 // "no outbox in league.cfg", or both).
 int activity_sealing_on(const LeagueConfig *config, const char **why);
 
+// What is wrong with the board's key file, for a LeagueKeyResult of league_read_secret_key
+// other than LEAGUE_KEY_OK: "is missing", "may be read by others than its owner", "is not a
+// league secret key file", "cannot be read".
+const char *activity_key_problem(int key_result);
+
 // What a seal wrote.
 struct ActivitySealed {
     int32_t season;

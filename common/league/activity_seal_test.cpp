@@ -56,8 +56,8 @@ std::vector<std::string> names_in(const char *dir, bool hidden = false) {
     if (d == nullptr)
         return names;
     while (struct dirent *e = readdir(d))
-        if (e->d_name[0] != '.' || (hidden && strcmp(e->d_name, ".") != 0 &&
-                                    strcmp(e->d_name, "..") != 0))
+        if (e->d_name[0] != '.' ||
+            (hidden && strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0))
             names.push_back(e->d_name);
     closedir(d);
     std::sort(names.begin(), names.end());
@@ -139,9 +139,9 @@ void append_entries(const std::vector<std::string> &names) {
 ActivityFile decoded(const std::string &path) {
     std::vector<unsigned char> bytes = file_bytes(path.c_str());
     ActivityFile f;
-    EXPECT_EQ(ACTIVITY_FILE_OK, activity_file_decode(bytes.data(), bytes.size(),
-                                                     &board_keys().public_key, TEST_LEAGUE,
-                                                     TEST_TAG, &f))
+    EXPECT_EQ(ACTIVITY_FILE_OK,
+              activity_file_decode(bytes.data(), bytes.size(), &board_keys().public_key,
+                                   TEST_LEAGUE, TEST_TAG, &f))
         << path;
     return f;
 }
@@ -177,13 +177,13 @@ std::vector<std::vector<unsigned char>> log_slots() {
     for (const ActivityFile &f : files) {
         if (f.first_serial != next)
             return ::testing::AssertionFailure()
-                   << "day " << f.day << " begins at serial " << f.first_serial << ", not "
-                   << next;
+                   << "day " << f.day << " begins at serial " << f.first_serial << ", not " << next;
         for (const ActivityEntry &e : f.entries) {
             std::vector<unsigned char> slot(ACTIVITY_SLOT_SIZE);
             activity_entry_encode(&e, slot.data());
             if (e.serial > (int64_t)slots.size() || slots[(size_t)e.serial - 1] != slot)
-                return ::testing::AssertionFailure() << "serial " << e.serial << " is not the log's";
+                return ::testing::AssertionFailure()
+                       << "serial " << e.serial << " is not the log's";
         }
         next += (int64_t)f.entries.size();
     }
@@ -363,8 +363,8 @@ TEST(ActivitySeal, AFullDiskAtTheSealLeavesTheDayUnapplied) {
 
     ASSERT_EQ(LEAGUE_IMPORT_OK, b.import());
     EXPECT_EQ(activity_names(0, 1), names_in("outbox", true));
-    EXPECT_TRUE(chain_is_the_log({decoded("outbox/" + activity_name(0)),
-                                  decoded("outbox/" + activity_name(1))}));
+    EXPECT_TRUE(chain_is_the_log(
+        {decoded("outbox/" + activity_name(0)), decoded("outbox/" + activity_name(1))}));
 }
 
 // The sysop's real import, SIGKILLed at random instants while days and sessions' entries
