@@ -98,6 +98,8 @@ int ctl_league(const CtlOptions &options) {
         return publish(options);
     if (options.league_command == "intake")
         return coordinator_intake();
+    if (options.league_command == "top")
+        return coordinator_top(options.count, options.format);
     if (options.league_command == "join")
         return league_board_join(options);
     if (options.league_command == "import")

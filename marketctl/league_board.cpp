@@ -280,8 +280,8 @@ int league_board_status(const CtlOptions &) {
     printf("held: %d (a newer format than this program reads)\n",
            (int)day_files(LEAGUE_HELD_DIR).size());
     printf("bad: %d\nrefused: %d\n", count_files(LEAGUE_BAD_DIR), count_files(LEAGUE_REFUSED_DIR));
-    print_sealing(&config);
     printf("%s\n", league_ranking_status(&config));
+    print_sealing(&config);
     return 0;
 }
 

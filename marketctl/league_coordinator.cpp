@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "marketctl/league_kept_days.h"
+#include "marketctl/league_standing.h"
 
 namespace {
 
@@ -52,8 +53,10 @@ int latest_day(const LeaguePublicKey *coordinator, const Roster &roster, bool *h
     return 0;
 }
 
-// The roster and the coordinator's public key, for the commands that only read.
-int open_for_reading(const char *command, Roster *roster, LeaguePublicKey *coordinator) {
+}   // namespace
+
+int coordinator_open_for_reading(const char *command, Roster *roster,
+                                 LeaguePublicKey *coordinator) {
     std::string error;
     if (coordinator_roster(roster, &error) != 0) {
         fprintf(stderr, "marketctl: league %s: %s\n", command, error.c_str());
@@ -69,8 +72,6 @@ int open_for_reading(const char *command, Roster *roster, LeaguePublicKey *coord
     league_forget_secret_key(&secret);
     return 0;
 }
-
-}   // namespace
 
 int coordinator_lock(std::string *error) {
     int fd = open(COORDINATOR_LOCK, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -181,7 +182,7 @@ int coordinator_add(const std::string &tag, const std::string &public_key,
     std::string problem;
     bool have = false;
     LeagueDay latest;
-    if (open_for_reading("add", &roster, &coordinator) != 0) {
+    if (coordinator_open_for_reading("add", &roster, &coordinator) != 0) {
         close(lock);
         return 1;
     }
@@ -217,7 +218,7 @@ int coordinator_add(const std::string &tag, const std::string &public_key,
 int coordinator_status() {
     Roster roster;
     LeaguePublicKey coordinator;
-    if (open_for_reading("status", &roster, &coordinator) != 0)
+    if (coordinator_open_for_reading("status", &roster, &coordinator) != 0)
         return 1;
     bool have = false;
     LeagueDay latest;
@@ -235,17 +236,33 @@ int coordinator_status() {
                (int)latest.day, latest.date, (long long)latest.sequence);
     else
         printf("Last published: none yet\n");
-    for (const RosterBoard &board : roster.boards) {
+    // What the boards sent back, replayed as the next ranking will replay it.
+    static LeagueStanding standing;
+    std::vector<KeptDay> days;
+    bool replayed = have && kept_days_list(&days, &error) == 0 &&
+                    league_standing_make(roster, &coordinator, days, &standing, &error) == 0;
+    if (have && !replayed)
+        printf("No ranking: %s\n", error.c_str());
+    for (size_t b = 0; b < roster.boards.size(); b++) {
+        const RosterBoard &board = roster.boards[b];
         DayMark sent;
         int got = sent_read(board.tag, &sent);
         if (got < 0)
-            printf("Board %-8s %s/%s is damaged\n", board.tag, SENT_DIR, board.tag);
+            printf("Board %-8s %s/%s is damaged", board.tag, SENT_DIR, board.tag);
         else if (got == 0 || sent.day == 0)
-            printf("Board %-8s nothing sent yet\n", board.tag);
+            printf("Board %-8s nothing sent yet", board.tag);
         else
-            printf("Board %-8s last sent season %d day %d%s\n", board.tag, (int)sent.season,
+            printf("Board %-8s last sent season %d day %d%s", board.tag, (int)sent.season,
                    (int)sent.day,
                    have && day_mark_before(sent, {latest.season, latest.day}) ? ", behind" : "");
+        const BoardStanding *seen = replayed ? &standing.boards[b] : nullptr;
+        if (seen == nullptr || (seen->season == 0 && seen->day == 0))
+            printf("; no activity accepted\n");
+        else
+            printf("; activity to season %d day %d: %d verified, %d unverified\n",
+                   (int)seen->season, (int)seen->day, (int)seen->verified, (int)seen->unverified);
+        if (seen != nullptr && !seen->problem.empty())
+            printf("Board %-8s %s\n", board.tag, seen->problem.c_str());
     }
     return 0;
 }

@@ -28,8 +28,13 @@ int coordinator_add(const std::string &tag, const std::string &public_key,
 // market's move.
 int coordinator_publish(const std::string &date, bool new_season, unsigned seed);
 
-// The league, its season, the last published day and each board's last day sent.
+// The league, its season, the last published day and each board's last day sent, its last
+// accepted activity and its verified and unverified players.
 int coordinator_status();
+
+// marketctl league top: the `count` best verified players, then the unverified, in `format`
+// (an OutputFormat).
+int coordinator_top(int count, int format);
 
 // Every link the coordinator needs: "league check: ok", or one line per failing one.
 int coordinator_check();
@@ -50,3 +55,7 @@ std::string coordinator_outbox_problem(const RosterBoard &board);
 
 // The roster of the working directory, or "" when it reads (*error otherwise, one line).
 int coordinator_roster(Roster *roster, std::string *error);
+
+// The roster and the public half of its key, for the commands that only read. 0, or -1 with
+// the fault said on standard error after "marketctl: league COMMAND: ".
+int coordinator_open_for_reading(const char *command, Roster *roster, LeaguePublicKey *coordinator);

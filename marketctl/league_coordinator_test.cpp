@@ -80,11 +80,14 @@ std::map<std::string, std::vector<unsigned char>> tree() {
     return files;
 }
 
+// The names in a folder but the ranking files a publish sends beside its days (proven in
+// league_ranking_publish_test.cpp).
 std::vector<std::string> names_in(const char *folder) {
     std::vector<std::string> names;
     DIR *dir = opendir(folder);
     while (struct dirent *entry = dir != nullptr ? readdir(dir) : nullptr)
-        if (entry->d_name[0] != '.' || (entry->d_name[1] != '\0' && entry->d_name[1] != '.'))
+        if ((entry->d_name[0] != '.' || (entry->d_name[1] != '\0' && entry->d_name[1] != '.')) &&
+            !strstr(entry->d_name, ".vlr"))
             names.push_back(entry->d_name);
     if (dir != nullptr)
         closedir(dir);
@@ -128,7 +131,13 @@ std::vector<unsigned char> market_bytes(const Market &m) {
 }
 
 void remove_folder(const char *folder) {
-    for (const std::string &name : names_in(folder))
+    std::vector<std::string> names;
+    DIR *dir = opendir(folder);
+    while (struct dirent *entry = dir != nullptr ? readdir(dir) : nullptr)
+        names.push_back(entry->d_name);
+    if (dir != nullptr)
+        closedir(dir);
+    for (const std::string &name : names)
         unlink((std::string(folder) + "/" + name).c_str());
     rmdir(folder);
 }
@@ -397,9 +406,9 @@ TEST(LeagueStatus, ShowsTheLastDayAndWhatEachBoardHad) {
     EXPECT_EQ(std::string("League North Shore, season 1: the coordinator, key id ") + id +
                   "\n"
                   "Last published: season 1 day 1, Jan 05 2027, sequence 1\n"
-                  "Board ALPHA    last sent season 1 day 1\n"
-                  "Board BETA     last sent season 1 day 1\n"
-                  "Board GAMMA    nothing sent yet\n",
+                  "Board ALPHA    last sent season 1 day 1; no activity accepted\n"
+                  "Board BETA     last sent season 1 day 1; no activity accepted\n"
+                  "Board GAMMA    nothing sent yet; no activity accepted\n",
               ::testing::internal::GetCapturedStdout());
 }
 

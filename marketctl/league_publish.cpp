@@ -9,7 +9,10 @@
 //   3. the new day: the last kept day's market (or, on a season's first day, the built-in
 //      companies with their trends drifted once) moved by the game's own daily update,
 //      signed and written into days/ (the day is published once it is there);
-//   4. every board gets it as in 2.
+//   4. every board gets it as in 2;
+//   5. the ranking: every board replayed afresh against the days, one signed ranking file
+//      per board into its outbox and the coordinator's copy in ranking/
+//      (league_ranking_send.h). A fault here leaves the day published and is said.
 // A copy into an outbox goes under its temporary name first; sent/TAG.next notes it before
 // the rename and sent/TAG after, so a run killed at any instant neither leaves a half file
 // in an outbox nor sends a board a day twice, and sent/ is never ahead of the outbox.
@@ -30,6 +33,8 @@
 #include "marketctl/league_coordinator.h"
 #include "marketctl/league_files.h"
 #include "marketctl/league_intake.h"
+#include "marketctl/league_ranking_send.h"
+#include "marketctl/league_standing.h"
 #include "marketctl/league_kept_days.h"
 
 namespace {
@@ -162,6 +167,20 @@ void move_market(const Market *from, const char *date, unsigned seed) {
     update_market_on(date, true);
 }
 
+// The league's standing with the new day, replayed afresh, signed to every board and kept.
+void send_ranking(Run *run, const LeagueSecretKey *secret) {
+    static LeagueStanding standing;
+    std::string error;
+    if (league_standing_make(run->roster, &run->coordinator, run->days, &standing, &error) != 0) {
+        fail(run, "no ranking made: " + error);
+        return;
+    }
+    run->failures += league_rankings_send(run->roster, secret, standing);
+    printf("Ranking of season %d day %d: %zu verified and %zu unverified players\n",
+           (int)standing.season, (int)standing.day, standing.places.size(),
+           standing.unverified.size());
+}
+
 int publish_locked(Run *run, const std::string &date_asked, bool new_season, unsigned seed) {
     std::string error;
     if (coordinator_roster(&run->roster, &error) != 0) {
@@ -221,17 +240,18 @@ int publish_locked(Run *run, const std::string &date_asked, bool new_season, uns
 
     static unsigned char bytes[LEAGUE_DAY_FILE_SIZE];
     int encoded = league_day_encode(&day, &secret, bytes);
-    league_forget_secret_key(&secret);
     KeptDay kept = {day.season, day.day, ""};
     char name[LEAGUE_DAY_NAME_SIZE];
     league_day_file_name(day.league, KEPT_DAY_TAG, day.season, day.day, name);
     kept.name = name;
     if (encoded != LEAGUE_DAY_OK) {
+        league_forget_secret_key(&secret);
         fprintf(stderr, "marketctl: league publish: the day could not be signed: nothing "
                         "published\n");
         return 1;
     }
     if (league_file_put(KEPT_DAYS_DIR, name, bytes, sizeof bytes, 0644) != 0) {
+        league_forget_secret_key(&secret);
         fprintf(stderr,
                 "marketctl: league publish: %s/%s could not be written: %s: nothing "
                 "published\n",
@@ -251,6 +271,10 @@ int publish_locked(Run *run, const std::string &date_asked, bool new_season, uns
     printf("Published season %d day %d, %s, sequence %lld (%d cop%s into the outboxes)\n",
            (int)day.season, (int)day.day, day.date, (long long)day.sequence, copies,
            copies == 1 ? "y" : "ies");
+    fflush(stdout);
+    os().step("league-days-sent");
+    send_ranking(run, &secret);
+    league_forget_secret_key(&secret);
     return run->failures == 0 ? 0 : 1;
 }
 

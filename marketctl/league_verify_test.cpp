@@ -6,6 +6,7 @@
 #include <map>
 
 #include "common/test_support.h"
+#include "marketctl/ctl_test_support.h"
 #include "marketctl/board_history_test_support.h"
 
 namespace {
@@ -79,11 +80,6 @@ Player stored(const char *name, const char *played) {
 // short sale), one who holds all but 15 of the second gift's common stock.
 void board_before(Board *b, const char *tag, const std::vector<VerifyDay> *days,
                   const char *veteran_name) {
-    Market saved = market;
-    set_default_market();
-    Market own = market;
-    market = saved;
-    set_text(own.last_update, DATE_SIZE, date_of(28).c_str());
     Player gone = stored("OLD TIMER", "Nov 01 2026");
     gone.cash = 500;
     gone.holdings[BONDS_CO].held[COMMON] = 40;
@@ -93,15 +89,13 @@ void board_before(Board *b, const char *tag, const std::vector<VerifyDay> *days,
     Player veteran = stored(veteran_name, "Jan 27 2027");
     veteran.cash = 9000;
     veteran.net_worth = 9000;
-    veteran.holdings[GIFTED].held[COMMON] = own.companies[GIFTED].total[COMMON] - 15;
+    Market saved = market;
+    set_default_market();
+    veteran.holdings[GIFTED].held[COMMON] = market.companies[GIFTED].total[COMMON] - 15;
     std::vector<Player> records = {gone, veteran};
-    for (int c = 0; c < COMPANY_COUNT; c++)
-        for (int k = 0; k < KIND_COUNT; k++) {
-            int64_t held = 0;
-            for (const Player &p : records)
-                held += p.holdings[c].held[k] + (k == COMMON ? p.holdings[c].short_shares : 0);
-            own.companies[c].available[k] = (int32_t)(own.companies[c].total[k] - held);
-        }
+    Market own = ctltest::balanced_market(records);
+    market = saved;
+    set_text(own.last_update, DATE_SIZE, date_of(28).c_str());
     board_begin(b, tag, days, own, records);
 }
 

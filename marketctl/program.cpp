@@ -39,6 +39,8 @@ const char USAGE[] =
     "  league publish [--date DATE] [--new-season]\n"
     "                        the coordinator's next league day, into every outbox\n"
     "  league intake         take the boards' activity files from the coordinator's inbox\n"
+    "  league top [N] [--format text|ansi|json|html]\n"
+    "                        the league's N best verified players (10), then the unverified\n"
     "  league join NAME TAG COORDINATOR-KEY INBOX [--outbox DIR] [--key SECRET-KEY]\n"
     "                        make this game directory a board of a league\n"
     "  league import         apply the league days waiting in the inbox\n"
@@ -118,6 +120,7 @@ const CommandHelp HELP[] = {
      "       marketctl league add TAG PUBLIC-KEY OUTBOX\n"
      "       marketctl league publish [--date DATE] [--new-season]\n"
      "       marketctl league intake\n"
+     "       marketctl league top [N] [--format text|ansi|json|html]\n"
      "\n"
      "keygen: makes an Ed25519 key pair for a league: the secret key into NAME.key (mode 0600, to stay\n"
      "on this machine) and the public key into NAME.pub (one line of hex after a comment\n"
@@ -143,15 +146,20 @@ const CommandHelp HELP[] = {
      "      the last published day's. --new-season starts the next season from the built-in\n"
      "      companies. Refused with nothing published when roster.cfg, the key or an outbox\n"
      "      is at fault. Each run first takes the boards' activity files from the inbox, as\n"
-     "      intake does.\n"
+     "      intake does, and ends with the ranking: one signed ranking file per board into its\n"
+     "      outbox beside the day, and the coordinator's own copy in ranking/.\n"
      "  league intake\n"
      "      takes the boards' activity files from the inbox (roster.cfg's inbox line, or\n"
      "      inbox/): each one checked against its board's public key and accepted into\n"
      "      activity/TAG/, or moved to activity/bad/ or activity/refused/ (a day not published\n"
      "      yet, a late day: one whose day after next was published before it came, a second,\n"
      "      different file for a day), or left there (a later format); one line per file.\n"
+     "  league top [N] [--format text|ansi|json|html]\n"
+     "      replays every board's accepted activity against the published days and prints\n"
+     "      the N (10) best verified players by net worth at the newest day, then every\n"
+     "      unverified player with the reason; JSON as dist/league-ranking.schema.json.\n"
      "  league status     the league, its season, the last published day and each board's\n"
-     "                    last day sent\n"
+     "                    last day sent, last accepted activity and verified players\n"
      "  league check      'league check: ok', or one line for each failing link; exit 1\n"
      "Paths given on the command line are taken from the working directory the command is\n"
      "started in; paths in roster.cfg are relative to the coordinator's folder.\n"
@@ -253,7 +261,7 @@ int parse_count(const char *text, int *count) {
 
 bool league_command_known(const std::string &command) {
     for (const char *known :
-         {"keygen", "init", "add", "publish", "intake", "join", "import", "status", "check"})
+         {"keygen", "init", "add", "publish", "intake", "top", "join", "import", "status", "check"})
         if (command == known)
             return true;
     return false;
@@ -369,6 +377,16 @@ int marketctl_main(int argc, char **argv) {
         } else if (name == "league" && options.league_command == "publish" &&
                    arg == "--new-season") {
             options.new_season = true;
+        } else if (name == "league" && options.league_command == "top" &&
+                   option_value(argc, argv, &i, "--format", &value) != 0) {
+            if (parse_format(value, &options.format) != 0)
+                return usage_error("--format takes text, ansi, json or html");
+        } else if (name == "league" && options.league_command == "top" && !have_count &&
+                   arg[0] != '-') {
+            if (parse_count(argv[i], &options.count) != 0)
+                return usage_error("league top takes a number of places from 1 to 1000000, not '" +
+                                   arg + "'");
+            have_count = true;
         } else if (name == "league" && options.league_command == "join" &&
                    option_value(argc, argv, &i, "--outbox", &value) != 0) {
             if (value.empty())
@@ -395,7 +413,7 @@ int marketctl_main(int argc, char **argv) {
         return usage_error("scoreboard needs a directory");
     if (name == "league" && options.league_command.empty())
         return usage_error(
-            "league needs a command: keygen, init, add, publish, intake, join, import, "
+            "league needs a command: keygen, init, add, publish, intake, top, join, import, "
             "status or check");
     if (name == "league" && options.league_command == "keygen" && options.key_name.empty())
         return usage_error("league keygen needs a key name");

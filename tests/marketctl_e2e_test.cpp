@@ -473,6 +473,10 @@ TEST(MarketctlUsage, MistakesGiveOneLineAndStatusTwo) {
         {"league", "publish", "--date", "jan 05 2027"},
         {"league", "publish", "today"},
         {"league", "status", "--new-season"},
+        {"league", "top", "0"},
+        {"league", "top", "--format", "pdf"},
+        {"league", "top", "5", "6"},
+        {"league", "intake", "inbox"},
     };
     for (const auto &args : mistakes) {
         std::string shown;

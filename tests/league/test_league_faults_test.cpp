@@ -138,10 +138,11 @@ TEST(TestLeagueFaults, BoardsSortOutWhatComesWrongAndApplyEachSoundDayOnce) {
         EXPECT_EQ(std::string::npos, log.find(applied, at + 1)) << n << "\n" << log;
     }
 
-    // The board of another league refused every day and kept its market.
+    // The board of another league refused every day, and the ranking sent with each, and
+    // kept its market.
     ASSERT_EQ(0, t.net().start(BINKD_COORDINATOR));
     ASSERT_TRUE(kit::wait_until(
-        [&] { return kit::folder_names(t.game(OTHER).file("league/refused")).size() == 5; },
+        [&] { return kit::folder_names(t.game(OTHER).file("league/refused")).size() == 10; },
         kit::LEAGUE_ARRIVE_MS))
         << kit::read_file(t.hook_log(OTHER));
     EXPECT_EQ(0, t.applied_day(OTHER));

@@ -21,7 +21,10 @@ std::string contents(const game::GameDir &dir) {
     std::string all;
     for (const std::string &folder : {std::string(""), std::string("league/days/")})
         for (const std::string &name : kit::folder_names(dir.file(folder))) {
-            if (name == "filler" || name == "league" || name == "market.log")
+            // The league bulletin follows the ranking file that came with the day, whole and
+            // signed on its own, not the day's change.
+            if (name == "filler" || name == "league" || name == "market.log" ||
+                name == "league.bul" || name == "league.ans")
                 continue;
             all += folder + name + ": " + kit::read_file(dir.file(folder + name)) + "\n";
         }
