@@ -24,7 +24,7 @@
 //  104       4  T: places in the top list (at most LEAGUE_RANKING_TOP)
 //  108       4  P: the board's verified players
 //  112       4  U: the board's unverified players
-//  116      52  T places, then P places: rank (4), tag (9), 3 zero, name (32), net worth (4),
+//  116  56(T+P) T places, then P places: rank (4), tag (9), 3 zero, name (32), net worth (4),
 //               zero (4) = 56 bytes each
 //   ..     U x  unverified: tag (9), 3 zero, name (32), serial of the first entry that
 //                    failed (8, 0: none), reason (80, NUL-padded printable ASCII) = 132 bytes
@@ -86,6 +86,10 @@ enum LeagueRankingResult {
     LEAGUE_RANKING_OTHER_LEAGUE = -5,   // signed and sound, but another league's or board's
 };
 
+// The file's bytes for *ranking, signed with the coordinator's key, into *bytes. Every field
+// is checked as the decoder checks it, in the packed file (a name's bytes after its NUL are
+// never sent): LEAGUE_RANKING_BAD when one is out of range, nothing signed;
+// LEAGUE_RANKING_OK or LEAGUE_RANKING_FAILED otherwise.
 int league_ranking_encode(const LeagueRanking *ranking, const LeagueSecretKey *key,
                           std::vector<unsigned char> *bytes);
 
