@@ -189,15 +189,16 @@ int offered(game::Play &p) {
         p.type("3");   // the next record
         r = p.await(game::name_of(players[i]));
     }
-    if (r)
-        r = p.steps({{"Select edit function...", "2222\r"},   // Stocks holdings
-                     {"Select edit function...", "\r"},       // Player money
+    if (r) {
+        p.type("2222\r");   // Stocks holdings, the record's menu still on the screen
+        r = p.steps({{"Select edit function...", "\r"},   // Player money
                      {"Enter new player money: ", (std::to_string(cash) + "\r").c_str()},
                      {"Select edit function...", "222222\r"},   // Exit (holdings)
                      {"Select edit function...", "22\r"},       // Exit: written
                      {"MAIN EDITOR MENU", nullptr},
                      {"Select edit function...", "222\r"},   // Exit Editor
                      {"Current cash: ", nullptr}});
+    }
     if (r)
         r = p.quit();
     if (r && p.wait_for_exit() != 0)
