@@ -30,6 +30,7 @@
 
 #include "common/league/league_ranking_file.h"
 #include "market/rules/margin_rules.h"
+#include "marketctl/league_verify.h"
 #include "tests/kit/paths.h"
 #include "tests/league/activity_files.h"
 #include "tests/league/league_sessions.h"
@@ -51,6 +52,7 @@ constexpr int DAYS = 12;
 constexpr int EDIT_DAY = 4;         // beta's sysop changes the first day's trader's cash
 constexpr int LEFT_EARLY_DAY = 3;   // the day whose rewrite drops "LEFT EARLY"
 const int SPECULATIVE[] = {CCC, MMC, SSI, BBM, SXC, WHS};
+const int SOLD_OUT[] = {WHS, SXC};   // on gamma
 
 const char BASELINE_REASON[] = "played before the board joined the league";
 const char EDIT_REASON[] = "changed by the sysop in the editor";
@@ -122,19 +124,22 @@ public:
 
     TestLeague &league() { return t_; }
 
-    // gamma's WarHouse common nearly gone: two of its first callers hold all but 20, so a
-    // trade beyond its count is one the test can make. And a player on every board whom the
+    // gamma's WarHouse and Software Exchange common all held: two of its first callers hold
+    // what the others do not, so new players get cash for their gifts and a trade beyond a
+    // count is one the test can make (a crash gives a company back its whole issue: two, so
+    // that one is still short). And a player on every board whom the
     // rewrite of day LEFT_EARLY_DAY drops.
     ::testing::AssertionResult prepare() {
         for (int b = ALPHA; b <= GAMMA; b++) {
             std::vector<Player> players = t_.board_players(b);
             Market image = t_.board_market(b);
-            if (b == GAMMA) {
-                int32_t spare = image.companies[WHS].available[COMMON] - 20;
-                players[0].holdings[WHS].held[COMMON] += spare / 2;
-                players[1].holdings[WHS].held[COMMON] += spare - spare / 2;
-                image.companies[WHS].available[COMMON] = 20;
-            }
+            for (int company : SOLD_OUT)
+                if (b == GAMMA) {
+                    int32_t spare = image.companies[company].available[COMMON];
+                    players[0].holdings[company].held[COMMON] += spare / 2;
+                    players[1].holdings[company].held[COMMON] += spare - spare / 2;
+                    image.companies[company].available[COMMON] = 0;
+                }
             // Last on 30 days before day 1's date minus one: the purge's "+ 30 <" drops him
             // on day LEFT_EARLY_DAY and not before.
             Player left = game::player_record("LEFT EARLY", image, 3000);
@@ -209,11 +214,23 @@ public:
             return ::testing::AssertionFailure() << "top is of day " << top->day;
         std::vector<ActivityFile> newest;
         std::set<BoardName> expected, changed;
+        std::vector<VerifyDay> days;
+        for (int d = 1; d <= published; d++) {
+            LeagueDay day = t_.coordinator_day(d);
+            days.push_back({day.season, day.day, day.sequence, {}, day.market});
+            memcpy(days.back().date, day.date, DATE_SIZE);
+        }
         for (int b = ALPHA; b <= GAMMA; b++) {
             std::vector<ActivityFile> files = accepted(t_.coordinator_dir(), b);
             if (files.empty())
                 return ::testing::AssertionFailure() << t_.tag(b) << " has no accepted file";
             newest.push_back(files.back());
+            // Nothing the board as a whole reported is out: its available counts and its
+            // purges are what the replay makes of them (league top shows only players).
+            BoardVerdict verdict;
+            if (league_verify_board(days, files, &verdict) != 0 || !verdict.problem.empty())
+                return ::testing::AssertionFailure()
+                       << t_.tag(b) << "'s replay: \"" << verdict.problem << "\"";
             for (const Player &p : files.back().records) {
                 BoardName who{t_.tag(b), kit::stored_name(p)};
                 if (edited(who, files.back().day))
@@ -469,21 +486,34 @@ TEST(TestLeagueRanking, EveryHonestPlayerIsVerifiedAndRankedAsTheBoardsOwnFilesS
              for (const std::string &name : names)
                  if (rich == nullptr || record_of(f, name)->cash > rich->cash)
                      rich = record_of(f, name);
-             if (rich == nullptr || f->entries.empty())
-                 return std::string("?");
+             // The cheapest common issue to buy one share beyond the count of.
+             int company = -1;
+             int64_t cheapest = 0;
+             for (int k = 0; k < COMPANY_COUNT; k++) {
+                 int64_t cost = ((int64_t)f->available[k][COMMON] + 1) *
+                                priced.companies[k].price[COMMON][0];
+                 if (priced.companies[k].total[COMMON] > 0 && cost > 0 &&
+                     (company < 0 || cost < cheapest)) {
+                     company = k;
+                     cheapest = cost;
+                 }
+             }
+             if (rich == nullptr || f->entries.empty() || company < 0 || cheapest > rich->cash)
+                 return "? the cheapest costs " + std::to_string(cheapest) + ", the richest has " +
+                        std::to_string(rich != nullptr ? rich->cash : -1);
              ActivityEntry e = f->entries.back();
              activity_entry_begin(&e, ACTIVITY_BUY);
              e.season = f->entries.back().season;
              e.day = f->entries.back().day;
              memcpy(e.name, rich->name, NAME_SIZE);
-             e.company = WHS;
+             e.company = (int16_t)company;
              e.kind = COMMON;
-             e.quantity = f->available[WHS][COMMON] + 1;
-             e.price = priced.companies[WHS].price[COMMON][0];
+             e.quantity = f->available[company][COMMON] + 1;
+             e.price = priced.companies[company].price[COMMON][0];
              memcpy(e.record_date, f->date, DATE_SIZE);
              memcpy(e.price_date, f->date, DATE_SIZE);
              rich->cash -= e.quantity * e.price;
-             rich->holdings[WHS].held[COMMON] += e.quantity;
+             rich->holdings[company].held[COMMON] += e.quantity;
              e.cash = rich->cash;
              f->entries.push_back(e);
              kit::number_entries(f);
@@ -565,7 +595,8 @@ TEST(TestLeagueRanking, EveryHonestPlayerIsVerifiedAndRankedAsTheBoardsOwnFilesS
                                           league.board_key(cheat.board), kit::TEST_LEAGUE_NAME,
                                           t.tag(cheat.board), &file));
         std::string who = cheat.change(league, &file);
-        ASSERT_NE("?", who) << "the honest file has nothing to change";
+        ASSERT_NE('?', who.empty() ? ' ' : who[0])
+            << "the honest file has nothing to change" << who;
         std::string bytes = kit::seal_again(file, t.board_key_file(cheat.board));
         ASSERT_FALSE(bytes.empty());
         ASSERT_EQ(0, kit::write_file(coordinator + "/inbox/" + name, bytes));
@@ -592,8 +623,13 @@ TEST(TestLeagueRanking, EveryHonestPlayerIsVerifiedAndRankedAsTheBoardsOwnFilesS
                 << place << " still ranked";
         caught += named;
     }
-    std::printf("ranking league: %d of %zu cheats caught\n", caught,
-                sizeof cheats / sizeof cheats[0]);
+    long entries = 0;
+    for (int b = ALPHA; b <= GAMMA; b++)
+        for (const ActivityFile &f : league.accepted(t.coordinator_dir(), b))
+            entries += (long)f.entries.size();
+    std::printf("ranking league: %d of %zu cheats caught; %ld entries replayed, %zu players "
+                "verified at the end\n",
+                caught, sizeof cheats / sizeof cheats[0], entries, honest.top.size());
 }
 
 }   // namespace
