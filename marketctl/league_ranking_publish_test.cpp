@@ -57,8 +57,8 @@ TEST(LeagueRankingSent, EveryBoardGetsItsFileBesideTheDayAndRankingKeepsTheLates
     LeagueRanking ranking;
     for (const char *tag : {"ALPHA", "BETA"}) {
         std::string outbox = "out/" + IntakeLeague::lower(tag) + "/";
-        ASSERT_EQ(LEAGUE_RANKING_OK, ranking_in(league, outbox + ranking_name(tag, 2), tag,
-                                                &ranking));
+        ASSERT_EQ(LEAGUE_RANKING_OK,
+                  ranking_in(league, outbox + ranking_name(tag, 2), tag, &ranking));
         EXPECT_EQ(2, ranking.day);
         EXPECT_EQ(1, ranking.unverified_count);
         EXPECT_EQ(strcmp(tag, "ALPHA") == 0 ? 1u : 0u, ranking.board_unverified.size()) << tag;
@@ -124,7 +124,8 @@ TEST(LeagueRankingSent, AFullDiskAtTheRankingLeavesTheDayPublishedAndSaysSo) {
         EXPECT_EQ(outbox_written, file_exists(("out/alpha/" + ranking_name("ALPHA", 2)).c_str()));
         EXPECT_EQ(std::vector<std::string>({ranking_name("all", 1)}), names_in("ranking"));
         for (const char *folder : {"out/alpha", "out/beta", "ranking"})
-            EXPECT_EQ(names_in(folder), names_in(folder, true)) << folder << ": a temporary is left";
+            EXPECT_EQ(names_in(folder), names_in(folder, true))
+                << folder << ": a temporary is left";
         league.publish_days(3, 3);
         EXPECT_EQ(std::vector<std::string>({ranking_name("all", 3)}), names_in("ranking"));
         EXPECT_TRUE(file_exists(("out/beta/" + ranking_name("BETA", 3)).c_str()));
@@ -143,8 +144,8 @@ TEST(LeagueTopCommand, ReplaysTheAcceptedActivityAtTheNewestDay) {
     EXPECT_EQ(1, league.run([] { return coordinator_top(10, FORMAT_TEXT); }));
     EXPECT_EQ("marketctl: league top: no day is published yet\n", league.err);
     league.publish_days(1, 1);
-    ActivityFile baseline = activity_of("ALPHA", 0, ACTIVITY_FILE_BASELINE), first =
-                                                                              activity_of("ALPHA", 1);
+    ActivityFile baseline = activity_of("ALPHA", 0, ACTIVITY_FILE_BASELINE),
+                 first = activity_of("ALPHA", 1);
     baseline.records.clear();
     ActivityEntry joined;
     activity_entry_begin(&joined, ACTIVITY_NEW_PLAYER);

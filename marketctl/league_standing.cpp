@@ -48,9 +48,10 @@ std::string board_files(const Roster &roster, const RosterBoard &board,
         }
         files->push_back(std::move(file));
     }
-    std::stable_sort(files->begin(), files->end(), [](const ActivityFile &a, const ActivityFile &b) {
-        return a.first_serial < b.first_serial;
-    });
+    std::stable_sort(files->begin(), files->end(),
+                     [](const ActivityFile &a, const ActivityFile &b) {
+                         return a.first_serial < b.first_serial;
+                     });
     return problem;
 }
 
@@ -90,7 +91,8 @@ int league_standing_make(const Roster &roster, const LeaguePublicKey *coordinato
             verdict.season = verdict.day = 0;
         }
         memset(verdict.tag, 0, sizeof verdict.tag);
-        memcpy(verdict.tag, roster.boards[b].tag, strnlen(roster.boards[b].tag, LEAGUE_TAG_SIZE - 1));
+        memcpy(verdict.tag, roster.boards[b].tag,
+               strnlen(roster.boards[b].tag, LEAGUE_TAG_SIZE - 1));
         if (!files.empty())
             latest[b] = {files.back().season, files.back().day};
         for (const VerifiedPlayer &player : verdict.players)
