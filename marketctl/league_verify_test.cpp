@@ -28,7 +28,7 @@ int offers_options(const Company &c) {
 }
 
 // Day 3: a split; day 4 (Feb 01, the month's turn): a crash of options; day 5: the called
-// company's stock four times its first day's price.
+// company's stock six times its first day's price.
 void events(int day, Market *image) {
     static int16_t first_price = 0;
     if (day == 1) {
@@ -52,7 +52,7 @@ void events(int day, Market *image) {
         c->price[OPTIONS][0] = c->initial_price[OPTIONS];
     }
     if (day == 5)
-        image->companies[CALLED].price[COMMON][0] = (int16_t)(first_price * 4);
+        image->companies[CALLED].price[COMMON][0] = (int16_t)(first_price * 6);
 }
 
 std::vector<VerifyDay> the_days() {
@@ -117,19 +117,19 @@ void play(Board *b) {
     end(b, &s);
     apply_day(b);   // day 2
 
-    s = start(b, "BOB");
+    s = start(b, "BOB");   // two sessions at once, their saves taking turns
+    Session veteran = start(b, "VETERAN");
     trade(b, &s, TRADE_OPTION, OPTIONS, options_co, 5);
+    trade(b, &veteran, TRADE_SELL, COMMON, GIFTED, 100);
     trade(b, &s, TRADE_SELL, COMMON, 0, 4);
     trade(b, &s, TRADE_SELL_SHORT, COMMON, SHORTED, 10);
+    end(b, &veteran);
     end(b, &s);
-    s = start(b, "VETERAN");
-    trade(b, &s, TRADE_SELL, COMMON, GIFTED, 100);
-    end(b, &s);
-    apply_day(b);   // day 3: the split
+    Session alice = start(b, "ALICE");   // open while the split is applied
+    apply_day(b);                        // day 3: the split
 
-    s = start(b, "ALICE");
-    trade(b, &s, TRADE_SELL, COMMON, SPLIT, 10);
-    end(b, &s);
+    trade(b, &alice, TRADE_SELL, COMMON, SPLIT, 2);
+    end(b, &alice);
     s = start(b, "BOB");
     trade(b, &s, TRADE_BUY_SHORT, COMMON, SHORTED, 4);
     end(b, &s);
@@ -141,6 +141,7 @@ void play(Board *b) {
     end(b, &carol);
     s = start(b, "ALICE");   // the margin call sells everything
     end(b, &s);
+
     apply_day(b);   // day 6
 
     s = start(b, "ALICE");   // wiped out: a new portfolio
@@ -229,28 +230,43 @@ TEST(LeagueVerify, AnHonestHistoryVerifiesEveryPlayerWhoPlayedInTheLeague) {
     int64_t gift = serial_of(files, "BOB", ACTIVITY_GIFT, 1);
     auto at = place_of(files, gift);
     EXPECT_EQ(250, files[at.first].entries[at.second].price) << "BOB's second gift is cash";
+    // Sessions open while a day was applied (the split's, and a new player's) trade on the
+    // market they read, with the record caught up.
+    for (auto trade :
+         {std::make_pair("ALICE", ACTIVITY_SELL), std::make_pair("CAROL", ACTIVITY_BUY)}) {
+        auto place = place_of(files, serial_of(files, trade.first, trade.second));
+        const ActivityEntry &e = files[place.first].entries[place.second];
+        EXPECT_STRNE(e.record_date, e.price_date) << trade.first;
+    }
     int sales = 0;
     for (const ActivityFile &file : files)
         for (const ActivityEntry &e : file.entries)
             sales += e.type == ACTIVITY_MARGIN_SALE && e.company >= 0;
     EXPECT_GT(sales, 0) << "the margin call sells holdings";
 
+    // Verified as each day's file arrives, not only at the end (a new portfolio after a
+    // wipe-out would hide what went wrong before it).
     BoardVerdict v;
-    ASSERT_EQ(0, league_verify_board(f.days, files, &v));
-    EXPECT_EQ("", v.problem);
-    EXPECT_EQ(1, v.season);
-    EXPECT_EQ(6, v.day);
-    EXPECT_EQ(files.back().records.size(), v.players.size());
-    for (const VerifiedPlayer &p : v.players) {
-        if (std::strcmp(p.record.name, "VETERAN") == 0) {
-            EXPECT_EQ(0, p.verified);
-            EXPECT_EQ("played before the board joined the league", p.reason);
-            continue;
+    for (size_t k = 1; k <= files.size(); k++) {
+        SCOPED_TRACE("files up to day " + std::to_string(files[k - 1].day));
+        std::vector<ActivityFile> chain(files.begin(), files.begin() + (long)k);
+        ASSERT_EQ(0, league_verify_board(f.days, chain, &v));
+        EXPECT_EQ("", v.problem);
+        EXPECT_EQ(files[k - 1].day, v.day);
+        EXPECT_EQ(chain.back().records.size(), v.players.size());
+        for (const VerifiedPlayer &p : v.players) {
+            if (std::strcmp(p.record.name, "VETERAN") == 0 || k == 1) {
+                EXPECT_EQ(0, p.verified);
+                EXPECT_EQ("played before the board joined the league", p.reason);
+                continue;
+            }
+            EXPECT_EQ(1, p.verified)
+                << p.record.name << ": " << p.reason << " at " << p.failed_serial;
+            EXPECT_EQ(0, std::memcmp(&p.record, &chain.back().records[(size_t)p.position],
+                                     sizeof p.record));
         }
-        EXPECT_EQ(1, p.verified) << p.record.name << ": " << p.reason << " at " << p.failed_serial;
-        EXPECT_EQ(0, std::memcmp(&p.record, &files.back().records[(size_t)p.position],
-                                 sizeof p.record));
     }
+    EXPECT_EQ(1, v.season);
     EXPECT_EQ(nullptr, find(v, "OLD TIMER"));
 
     // A chain that begins after the board joined: only a portfolio begun inside it is whole.
@@ -414,6 +430,35 @@ TEST(LeagueVerify, EachCheatIsCaughtAndNamedWithItsEntry) {
         if (c.player != nullptr) {
             EXPECT_NE(nullptr, find(v, c.player));
         }
+    }
+}
+
+}   // namespace
+
+namespace {
+
+// Entries a board could sign with any field in the ranges the decoder lets through: the
+// replay judges them and never reads outside what it holds (the sanitizer build runs this).
+TEST(LeagueVerify, AnyEntryTheDecoderPassesIsJudgedWithoutHarm) {
+    const Fixture &f = honest();
+    std::srand(11);
+    const int32_t extremes[] = {0, 1, -1, 10, INT32_MAX, INT32_MIN, 30, 2000};
+    for (int round = 0; round < 300; round++) {
+        std::vector<ActivityFile> files = f.board.files;
+        ActivityFile &file = files[1 + (size_t)std::rand() % (files.size() - 1)];
+        ActivityEntry *e = &file.entries[(size_t)std::rand() % file.entries.size()];
+        e->type = (int16_t)(ACTIVITY_NEW_PLAYER + std::rand() % ACTIVITY_RESET);
+        e->company = (int16_t)(std::rand() % (COMPANY_COUNT + 1) - 1);
+        e->kind = (int16_t)(std::rand() % (KIND_COUNT + 1) - 1);
+        e->quantity = extremes[std::rand() % 8];
+        e->price = extremes[std::rand() % 8];
+        e->cash = extremes[std::rand() % 8];
+        if (std::rand() % 3 == 0)
+            set_text(e->record_date, DATE_SIZE, std::rand() % 2 ? "Dec 31 2099" : "");
+        BoardVerdict v;
+        ASSERT_EQ(0, league_verify_board(f.days, files, &v));
+        for (const VerifiedPlayer &p : v.players)
+            EXPECT_LE(p.reason.size(), 79u);
     }
 }
 
