@@ -134,6 +134,20 @@ int activity_file_encode(const ActivityFile *file, const LeagueSecretKey *key,
     return ACTIVITY_FILE_OK;
 }
 
+int activity_file_head(const unsigned char header[ACTIVITY_FILE_HEADER_SIZE],
+                       ActivityFileHead *head) {
+    if (memcmp(header, MAGIC, sizeof MAGIC) != 0 ||
+        get_le16(header + AT_VERSION) != ACTIVITY_FILE_VERSION)
+        return -1;
+    head->season = get_le32(header + AT_SEASON);
+    head->day = get_le32(header + AT_DAY);
+    head->flags = get_le32(header + AT_FLAGS);
+    head->first_serial = get_le64(header + AT_FIRST_SERIAL);
+    head->entries = get_le32(header + AT_ENTRIES);
+    head->records = get_le32(header + AT_RECORDS);
+    return 0;
+}
+
 int activity_file_decode(const unsigned char *bytes, size_t size, const LeaguePublicKey *board,
                          const char *league, const char *tag, ActivityFile *file) {
     if (league_crypto_start() != 0)

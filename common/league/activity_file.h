@@ -91,6 +91,20 @@ int activity_file_encode(const ActivityFile *file, const LeagueSecretKey *key,
 int activity_file_decode(const unsigned char *bytes, size_t size, const LeaguePublicKey *board,
                          const char *league, const char *tag, ActivityFile *file);
 
+// A board reading back its own sealed files: the fields of a file's header that say where it
+// stands in the chain, with no check beyond its magic and version (the signature is not
+// looked at). 0, or -1 when the bytes are no activity file's header.
+struct ActivityFileHead {
+    int32_t season;
+    int32_t day;
+    int32_t flags;
+    int64_t first_serial;
+    int64_t entries;
+    int64_t records;
+};
+int activity_file_head(const unsigned char header[ACTIVITY_FILE_HEADER_SIZE],
+                       ActivityFileHead *head);
+
 // "<league slug>-<tag>-s<season>-d<day>.vla", lower-cased (as league_day_file_name, another
 // ending). 0, or -1 when the tag or numbers are not sound.
 int league_activity_file_name(const char *league, const char *tag, int32_t season, int32_t day,

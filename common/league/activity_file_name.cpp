@@ -37,16 +37,12 @@ int64_t read_number(const char **p, char end, bool zero_ok) {
 int league_activity_file_name(const char *league, const char *tag, int32_t season, int32_t day,
                               char name[LEAGUE_DAY_NAME_SIZE]) {
     name[0] = '\0';
-    if (!league_tag_sound(tag) || season < 1 || day < 0)
+    // A day file's name has the same league, board and season parts: "...-s<season>-d1.vld".
+    char day_name[LEAGUE_DAY_NAME_SIZE];
+    if (day < 0 || league_day_file_name(league, tag, season, 1, day_name) != 0)
         return -1;
-    char slug[LEAGUE_SLUG_MAX + 1], lower_tag[LEAGUE_TAG_SIZE];
-    league_name_slug(league, slug);
-    size_t i = 0;
-    for (; tag[i] != '\0'; i++)
-        lower_tag[i] = lower(tag[i]);
-    lower_tag[i] = '\0';
-    snprintf(name, LEAGUE_DAY_NAME_SIZE, "%s-%s-s%d-d%d.vla", slug, lower_tag, (int)season,
-             (int)day);
+    int parts = (int)(strlen(day_name) - strlen("d1.vld"));
+    snprintf(name, LEAGUE_DAY_NAME_SIZE, "%.*sd%d.vla", parts, day_name, (int)day);
     return 0;
 }
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "common/fd_io.h"
-#include "common/le_bytes.h"
 #include "common/league/activity_file.h"
 #include "common/league/activity_log.h"
 #include "common/league/league_files.h"
@@ -24,14 +23,6 @@ const char ACTIVITY_SEALED_DIR[] = "league/sealed";
 const char ACTIVITY_SENT_DIR[] = "league/sealed/sent";
 
 namespace {
-
-// The fields of a sealed file's header a board reads back from its own files.
-constexpr int AT_SEASON = 56;
-constexpr int AT_DAY = 60;
-constexpr int AT_FLAGS = 84;
-constexpr int AT_FIRST_SERIAL = 88;
-constexpr int AT_ENTRIES = 96;
-const unsigned char MAGIC[8] = {'V', 'T', 'X', 'A', 'C', 'F', 0x1a, 0};
 
 struct Sealed {
     std::string name;
@@ -61,6 +52,17 @@ void list_sealed(const LeagueConfig *config, const char *dir, bool sent, std::ve
     std::sort(out->begin(), out->end(), [](const Sealed &a, const Sealed &b) {
         return before(a.season, a.day, b.season, b.day);
     });
+}
+
+// The head of one of the board's sealed files. 0, or -1 when it cannot be read.
+int read_head(const std::string &path, ActivityFileHead *head) {
+    unsigned char header[ACTIVITY_FILE_HEADER_SIZE];
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int64_t got = fd_read_at(fd, header, sizeof header, 0);
+    close(fd);
+    return got == (int64_t)sizeof header ? activity_file_head(header, head) : -1;
 }
 
 std::vector<Sealed> all_sealed(const LeagueConfig *config) {
@@ -111,17 +113,11 @@ int64_t first_serial_for(const LeagueConfig *config, int32_t season, int32_t day
     if (last == nullptr)
         return 1;
     *from = path_of(*last);
-    unsigned char header[ACTIVITY_FILE_HEADER_SIZE];
-    int fd = open(from->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    ActivityFileHead head;
+    if (read_head(*from, &head) != 0 || head.season != last->season || head.day != last->day ||
+        head.first_serial < 1 || head.entries < 0)
         return -1;
-    int64_t got = fd_read_at(fd, header, sizeof header, 0);
-    close(fd);
-    if (got != (int64_t)sizeof header || memcmp(header, MAGIC, sizeof MAGIC) != 0 ||
-        get_le32(header + AT_SEASON) != last->season || get_le32(header + AT_DAY) != last->day)
-        return -1;
-    int64_t first = get_le64(header + AT_FIRST_SERIAL), count = get_le32(header + AT_ENTRIES);
-    return first >= 1 && count >= 0 ? first + count : -1;
+    return head.first_serial + head.entries;
 }
 
 // market.act's entries from serial `first` on. 0, or -1 and why.
@@ -332,12 +328,8 @@ int activity_seal_status(const LeagueConfig *config, ActivitySealStatus *status)
     const Sealed &last = files.back();
     status->last_season = last.season;
     status->last_day = last.day;
-    unsigned char header[ACTIVITY_FILE_HEADER_SIZE];
-    int fd = open(path_of(last).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        if (fd_read_at(fd, header, sizeof header, 0) == (int64_t)sizeof header)
-            status->last_baseline = (get_le32(header + AT_FLAGS) & ACTIVITY_FILE_BASELINE) != 0;
-        close(fd);
-    }
+    ActivityFileHead head;
+    if (read_head(path_of(last), &head) == 0)
+        status->last_baseline = (head.flags & ACTIVITY_FILE_BASELINE) != 0;
     return 0;
 }

@@ -201,28 +201,6 @@ std::vector<ActivityFile> outbox_files() {
     return files;
 }
 
-std::string marketctl_path() {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return "marketctl";
-    self[n] = '\0';
-    std::string path = self;
-    return path.substr(0, path.rfind('/')) + "/marketctl";
-}
-
-pid_t start_marketctl_import(const std::string &program) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execl(program.c_str(), program.c_str(), "league", "import", (char *)nullptr);
-        _exit(127);
-    }
-    return pid;
-}
-
 }   // namespace
 
 TEST(ActivitySeal, EachDayLeftIsSealedOnTheOneBeforeAndSentOnceApplied) {
@@ -283,8 +261,19 @@ TEST(ActivitySeal, EachDayLeftIsSealedOnTheOneBeforeAndSentOnceApplied) {
     // An import with nothing new seals and sends nothing more.
     import_lines.clear();
     ASSERT_EQ(LEAGUE_IMPORT_OK, b.import());
-    EXPECT_EQ(std::string::npos, all_lines().find("sealed")) << all_lines();
+    EXPECT_EQ("", all_lines());
     EXPECT_EQ(activity_names(0, 3), names_in("outbox", true));
+
+    // A final file not marked sent (a copy killed before the mail went, the outbox emptied
+    // by the mailer) goes out with the next import, whatever else it finds.
+    const std::string day2 = activity_name(2);
+    ASSERT_EQ(0, unlink(("outbox/" + day2).c_str()));
+    ASSERT_EQ(0, rename((std::string(ACTIVITY_SENT_DIR) + "/" + day2).c_str(),
+                        (std::string(ACTIVITY_SEALED_DIR) + "/" + day2).c_str()));
+    ASSERT_EQ(LEAGUE_IMPORT_OK, b.import());
+    EXPECT_EQ("sent " + day2 + "\n", all_lines());
+    EXPECT_EQ(activity_names(0, 3), names_in("outbox", true));
+    EXPECT_EQ(activity_names(0, 3), names_in(ACTIVITY_SENT_DIR));
 }
 
 // Without both a key and an outbox nothing is sealed; with a key that cannot be used the day
@@ -391,7 +380,7 @@ TEST(ActivitySeal, AnImportKilledAtAnyInstantNeverLosesNorDoublesAnEntry) {
         unsigned char bytes[LEAGUE_STATE_SIZE];
         return league_state_read(&state, bytes) == LEAGUE_STATE_OK ? state.day : 0;
     };
-    while (kills < KILLS && rounds < 400) {
+    while (kills < KILLS && rounds < 600) {
         rounds++;
         append_entries(std::vector<std::string>(1 + random() % 3, "PLAYER 7"));
         if (applied() < DAYS)
@@ -402,6 +391,10 @@ TEST(ActivitySeal, AnImportKilledAtAnyInstantNeverLosesNorDoublesAnEntry) {
         kill(pid, SIGKILL);
         ASSERT_EQ(pid, waitpid(pid, &status, 0));
         kills += WIFSIGNALED(status) ? 1 : 0;
+        // The span follows how long imports take now, on a machine loaded or not: shorter
+        // after one that ended before its kill, a little longer after one that did not.
+        import_us = WIFSIGNALED(status) ? import_us + import_us / 20 + 1
+                                        : std::max(500L, import_us * 3 / 4);
         DataLock lock;   // whoever takes the lock next finishes a change the kill left
         data_lock_init(&lock);
         ASSERT_EQ(DATA_LOCK_OK, data_lock_take(&lock, DATA_EXCLUSIVE, 5000));

@@ -2,8 +2,11 @@
 // board (a game directory with league.cfg, the coordinator's public key and an inbox).
 #pragma once
 
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -106,4 +109,28 @@ inline LeagueConfig league_test_board() {
 
 inline void league_test_deliver(const std::string &name, const std::vector<unsigned char> &bytes) {
     put_file(("inbox/" + name).c_str(), bytes);
+}
+
+// The marketctl built beside the running test binary.
+inline std::string marketctl_path() {
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "marketctl";
+    self[n] = '\0';
+    std::string path = self;
+    return path.substr(0, path.rfind('/')) + "/marketctl";
+}
+
+// The sysop's import, the real program, started in the working directory; its process.
+inline pid_t start_marketctl_import(const std::string &program) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(program.c_str(), program.c_str(), "league", "import", (char *)nullptr);
+        _exit(127);
+    }
+    return pid;
 }

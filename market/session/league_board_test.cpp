@@ -65,29 +65,6 @@ std::vector<LeagueDay> season_days() {
     return days;
 }
 
-std::string marketctl_path() {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return "marketctl";
-    self[n] = '\0';
-    std::string path = self;
-    return path.substr(0, path.rfind('/')) + "/marketctl";
-}
-
-// The sysop's import, the real program.
-pid_t start_marketctl_import(const std::string &program) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execl(program.c_str(), program.c_str(), "league", "import", (char *)nullptr);
-        _exit(127);
-    }
-    return pid;
-}
-
 // A copy that plays visit after visit until it is killed: the start-up's market (the league
 // import), a caller's lookup, a few trades (never in LST), the session end.
 [[noreturn]] void play_until_killed(int line, int lines, int seed) {
