@@ -225,6 +225,10 @@ public:
             if (files.empty())
                 return ::testing::AssertionFailure() << t_.tag(b) << " has no accepted file";
             newest.push_back(files.back());
+            std::string name = activity_name(b, files.back().day);
+            if (kit::read_file(t_.game(b).file("league/sealed/sent/" + name)) !=
+                kit::read_file(t_.coordinator_dir() + "/activity/" + t_.tag(b) + "/" + name))
+                return ::testing::AssertionFailure() << name << " is not the board's own";
             // Nothing the board as a whole reported is out: its available counts and its
             // purges are what the replay makes of them (league top shows only players).
             BoardVerdict verdict;
