@@ -288,6 +288,10 @@ public:
                                          t_.tag(board).c_str(), &r) == LEAGUE_RANKING_OK &&
                    r.day == top.day;
         };
+        // binkd's hook runs on a day file; a ranking that came after it in a call of its own
+        // waits for the next import, which the test then runs.
+        if (!kit::wait_until(taken, 5000))
+            rankings_waiting_++;
         if (!kit::wait_until(
                 [&] {
                     if (taken())
@@ -329,6 +333,7 @@ public:
     }
 
     std::set<BoardName> baseline_, joined_ever_;
+    int rankings_waiting_ = 0;          // rankings the hook's import had not taken
     std::map<BoardName, int> edited_;   // the day of the sysop's edit
 
     // Edited in the editor on or before the day of the board's newest file.
@@ -426,10 +431,12 @@ TEST(TestLeagueRanking, EveryHonestPlayerIsVerifiedAndRankedAsTheBoardsOwnFilesS
             figures.sessions++;
         }
     }
-    std::printf("ranking league: %d days, %d sessions, %d trades, %d margin calls (%d with "
-                "forced sales), %d rankings checked, %zu players joined\n",
-                DAYS, figures.sessions, figures.trades, figures.margin_calls, figures.forced_sales,
-                figures.checks, league.joined_ever_.size());
+    std::printf("ranking league: %d days, %d sessions (%ld ms), %d trades, %d margin calls (%d "
+                "with forced sales), %d rankings checked, %zu players joined, %d rankings of %d "
+                "not taken by the hook's import\n",
+                DAYS, figures.sessions, figures.session_ms, figures.trades, figures.margin_calls,
+                figures.forced_sales, figures.checks, league.joined_ever_.size(),
+                league.rankings_waiting_, figures.checks * BOARDS);
 
     // The cheats, on the last day's sealed files: each board's is in the coordinator's
     // inbox, not yet taken in. Each cheat works on a copy of the coordinator's folder.
