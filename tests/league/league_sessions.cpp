@@ -62,8 +62,18 @@ int offered(game::Play &p) {
                 p.type(item(step.kind));
         }
     }
-    if (r)
-        r = p.await("]): ");
+    if (!r)
+        return r;
+    // A margin call at the start may have closed the short position a buy-back was meant
+    // for: the game's refusal then stands 5 seconds and the trade is left out.
+    int which = first_of(p, "]): ", "Sorry, ");
+    if (which < 0)
+        return ::testing::AssertionFailure() << "no quantity prompt\n" << p.diagnosis();
+    if (which == 1) {
+        seen->refusals++;
+        return p.await("Current cash: ", 9000);
+    }
+    r = p.await("]): ");
     if (!r)
         return r;
     int most = offered(p);

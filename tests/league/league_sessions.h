@@ -9,8 +9,9 @@
 //   ASSERT_TRUE(kit::play_league_session(board_dir, plan, &seen));
 //
 // A trade asks for at most its quantity: the driver reads the offer off the quantity prompt
-// ("Enter quantity to trade (0-[N]):") and types what fits, so a trade never meets the
-// game's 5-second refusal. A sale or an exercise of what the table shows none of is left out.
+// ("Enter quantity to trade (0-[N]):") and types what fits, so a trade does not meet the
+// game's 5-second refusal. A sale or an exercise of what the table shows none of is left out;
+// a buy-back of a position a margin call closed is refused, waited out and counted.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -61,6 +62,7 @@ struct SessionSeen {
     bool forced_sale = false;   // ... that sold holdings
     bool wiped_out = false;     // ... that ended the session
     int trades = 0;             // trades of one unit or more
+    int refusals = 0;           // trades the game turned down (a short position called)
 };
 
 ::testing::AssertionResult play_league_session(const game::GameDir &dir, const SessionPlan &plan,

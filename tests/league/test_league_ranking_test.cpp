@@ -85,7 +85,7 @@ SessionPlan trader_plan(int board, int day) {
     return plan;
 }
 
-// The first day's short seller: short in every speculative issue, spreading the cash over
+// The first day's short seller: short in every speculative stock, spreading the cash over
 // them, so that a call he cannot meet sells his holdings.
 SessionPlan shorter_plan(int board) {
     SessionPlan plan = kit::session_plan(shorter(board), true);
@@ -126,7 +126,7 @@ public:
 
     // gamma's WarHouse and Software Exchange common all held: two of its first callers hold
     // what the others do not, so new players get cash for their gifts and a trade beyond a
-    // count is one the test can make (a crash gives a company back its whole issue: two, so
+    // count is one the test can make (a crash gives a company back all its shares: two, so
     // that one is still short). And a player on every board whom the
     // rewrite of day LEFT_EARLY_DAY drops.
     ::testing::AssertionResult prepare() {
@@ -497,7 +497,7 @@ TEST(TestLeagueRanking, EveryHonestPlayerIsVerifiedAndRankedAsTheBoardsOwnFilesS
              for (const std::string &name : names)
                  if (rich == nullptr || record_of(f, name)->cash > rich->cash)
                      rich = record_of(f, name);
-             // The cheapest common issue to buy one share beyond the count of.
+             // The cheapest common stock to buy one share beyond the count of.
              int company = -1;
              int64_t cheapest = 0;
              for (int k = 0; k < COMPANY_COUNT; k++) {
