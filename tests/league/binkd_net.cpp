@@ -140,6 +140,8 @@ std::string BinkdNet::outbox(int node, int peer) const {
 }
 
 std::string BinkdNet::inbox(int node, int peer) const {
+    if (node == BINKD_COORDINATOR && !coordinator_inbox_.empty())
+        return coordinator_inbox_;
     if (node == BINKD_COORDINATOR)
         return nodes_[node].dir + "/in/" + nodes_[peer].name;
     return nodes_[node].dir + "/in";

@@ -71,6 +71,9 @@ public:
     std::string outbox(int node, int peer) const;
     std::string inbox(int node, int peer) const;
     std::string unsecure_inbox(int node) const { return nodes_[node].dir + "/unsecure"; }
+    // From start() on, files from every board arrive at the coordinator in one folder (as a
+    // coordinator's single inbox takes them), not in a box per board.
+    void set_coordinator_inbox(const std::string &dir) { coordinator_inbox_ = dir; }
     std::string log_path(int node) const { return nodes_[node].dir + "/binkd.log"; }
 
     // The config node would run with, as start() writes it.
@@ -91,6 +94,7 @@ private:
     int pick_ports();
 
     std::string root_;
+    std::string coordinator_inbox_;
     std::vector<BinkdNode> nodes_;
     std::vector<BinkdLink> links_;
     bool ok_ = false;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -130,7 +131,7 @@ enum { TRADE_STOCKS = 2, BUY = 0, SELL = 1, BACK = 6 };
 }
 
 TestLeague::TestLeague(const std::vector<std::string> &tags, const std::vector<bool> &hooks,
-                       const std::vector<std::string> &league_names)
+                       const std::vector<std::string> &league_names, bool sealing)
     : tags_(tags) {
     root_.reset(new TempDir("vtx-league"));
     net_.reset(new BinkdNet(root_->path(), tags));
@@ -143,10 +144,23 @@ TestLeague::TestLeague(const std::vector<std::string> &tags, const std::vector<b
         run_marketctl(coordinator_, {"league", "init", TEST_LEAGUE_NAME, "--key",
                                      coordinator_ + "/coord.key"}) != 0)
         return;
+    if (sealing) {
+        keys_ = root_->file("keys");
+        if (mkdir(keys_.c_str(), 0700) != 0 ||
+            (mkdir(coordinator_inbox().c_str(), 0755) != 0 && errno != EEXIST))
+            return;
+        net_->set_coordinator_inbox(coordinator_inbox());
+    }
     Market first = game::built_in_market(date(0));
     for (int b = 1; b <= boards(); b++) {
-        // Any sound public key serves as the board's: the coordinator only reads it.
-        if (run_marketctl(coordinator_, {"league", "add", tag(b), coordinator_ + "/coord.pub",
+        // Without sealing any sound public key serves as the board's: nothing it signs comes.
+        std::string board_key = coordinator_ + "/coord.pub";
+        if (sealing) {
+            board_key = board_public_key_file(b);
+            if (run_marketctl(keys_, {"league", "keygen", tag(b)}) != 0)
+                return;
+        }
+        if (run_marketctl(coordinator_, {"league", "add", tag(b), board_key,
                                          net_->outbox(BINKD_COORDINATOR, b)}) != 0)
             return;
         games_.emplace_back(new game::GameDir());
@@ -163,10 +177,18 @@ TestLeague::TestLeague(const std::vector<std::string> &tags, const std::vector<b
         std::string league = (size_t)b <= league_names.size() && !league_names[b - 1].empty()
                                  ? league_names[b - 1]
                                  : TEST_LEAGUE_NAME;
+        std::vector<std::string> join = {"league",
+                                         "join",
+                                         league,
+                                         tag(b),
+                                         coordinator_ + "/coord.pub",
+                                         net_->inbox(b, BINKD_COORDINATOR)};
+        if (sealing)
+            join.insert(join.end(), {"--outbox", net_->outbox(b, BINKD_COORDINATOR), "--key",
+                                     board_key_file(b)});
         if (game::write_market_file(g.file("market.dat"), image) != 0 ||
             game::write_players_file(g.file("market.plr"), players) != 0 ||
-            run_marketctl(g.path(), {"league", "join", league, tag(b), coordinator_ + "/coord.pub",
-                                     net_->inbox(b, BINKD_COORDINATOR)}) != 0)
+            run_marketctl(g.path(), join) != 0)
             return;
         if ((size_t)b <= hooks.size() && hooks[b - 1]) {
             std::string hook = net_->node(b).dir + "/import.sh";
@@ -182,6 +204,14 @@ TestLeague::TestLeague(const std::vector<std::string> &tags, const std::vector<b
 
 int TestLeague::start() {
     return net_->start_all();
+}
+
+std::string TestLeague::board_key_file(int board) const {
+    return keys_ + "/" + tag(board) + ".key";
+}
+
+std::string TestLeague::board_public_key_file(int board) const {
+    return keys_ + "/" + tag(board) + ".pub";
 }
 
 std::string TestLeague::hook_log(int board) const {

@@ -61,10 +61,13 @@ class TestLeague {
 public:
     // A coordinator and one board per tag (letters and digits); hooks[i] says whether board
     // i + 1 imports from binkd's exec hook. league_names[i], when given and not empty, is the
-    // league name board i + 1 joins (a board configured for another league). Nothing runs yet
-    // but the folders are made and the league set up; start() starts every binkd.
+    // league name board i + 1 joins (a board configured for another league). With sealing,
+    // every board has a key of its own (`league keygen`), the coordinator's roster holds its
+    // public half, and the board joins with an outbox and the secret key, so it seals its
+    // activity and binkd carries it to the coordinator's inbox. Nothing runs yet but the
+    // folders are made and the league set up; start() starts every binkd.
     TestLeague(const std::vector<std::string> &tags, const std::vector<bool> &hooks,
-               const std::vector<std::string> &league_names = {});
+               const std::vector<std::string> &league_names = {}, bool sealing = false);
     bool ok() const { return ok_; }
     int start();
 
@@ -75,6 +78,10 @@ public:
     const std::string &coordinator_dir() const { return coordinator_; }
     std::string hook_log(int board) const;
     const LeaguePublicKey &coordinator_key() const { return key_; }
+    // With sealing: the board's key files, and the coordinator's one inbox.
+    std::string board_key_file(int board) const;
+    std::string board_public_key_file(int board) const;
+    std::string coordinator_inbox() const { return coordinator_ + "/inbox"; }
 
     // The date of league day n: day 3 is the first of last month, so day 3 turns the month
     // and every day up to the 28th lies before today.
@@ -103,6 +110,7 @@ private:
     std::unique_ptr<BinkdNet> net_;
     std::vector<std::unique_ptr<game::GameDir>> games_;
     std::string coordinator_;
+    std::string keys_;
     LeaguePublicKey key_;
     bool ok_ = false;
 };

@@ -1,12 +1,15 @@
 // A board's disk full while binkd brings a day and the exec hook imports it: with no room at
 // all (the day's copy into league/days/ fails) and with room for the copy only (the journaled
-// change fails). Everything stays as it was, the import says why, and once there is room
-// again the next import applies the day.
+// change fails); on a board that seals its activity, with less room than the file of the
+// day it leaves (the seal, which comes first, fails). Everything stays as it was, the import says why, and once there is room again the
+// next import applies the day (and a sealing board sends the day it left, which binkd
+// carries to the coordinator).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "common/league/activity_file.h"
 #include "tests/fixtures/full_disk.h"
 #include "tests/league/test_league.h"
 
@@ -34,16 +37,20 @@ std::string contents(const game::GameDir &dir) {
 TEST(TestLeagueFullDisk, AFullDiskLeavesTheBoardAsItWasUntilThereIsRoom) {
     const struct {
         const char *what;
+        bool sealing;
         long room;
         const char *why;   // the end of the import's line
     } rows[] = {
-        {"no room", 0, ": No space left on device; nothing changed"},
-        {"room for the day's copy only", 12 * 1024,
+        {"no room", false, 0, ": No space left on device; nothing changed"},
+        {"room for the day's copy only", false, 12 * 1024,
          "market.tmp could not be written; nothing changed"},
+        {"sealing, less room than the day it leaves takes", true, 4 * 1024,
+         "could not be sealed: league/sealed/loopback_league-alpha-s1-d1.vla: No space left on "
+         "device; nothing changed"},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
-        TestLeague t({"alpha"}, {true});
+        TestLeague t({"alpha"}, {true}, {}, r.sealing);
         ASSERT_TRUE(t.ok());
         game::FullDisk disk(t.game(ALPHA).path());
         if (!disk.mounted())
@@ -66,6 +73,10 @@ TEST(TestLeagueFullDisk, AFullDiskLeavesTheBoardAsItWasUntilThereIsRoom) {
         EXPECT_NE(std::string::npos, log.find("league import: a day could not be applied")) << log;
         EXPECT_EQ(before, contents(t.game(ALPHA)));
         EXPECT_TRUE(t.market_is_day(ALPHA, 1));
+        if (r.sealing) {   // the baseline sent, nothing of day 1 begun
+            EXPECT_EQ(std::vector<std::string>{"sent"},
+                      kit::folder_names(t.game(ALPHA).file("league/sealed")));
+        }
 
         disk.empty();
         ASSERT_EQ(0, kit::run_marketctl(t.game(ALPHA).path(), {"league", "import"}));
@@ -73,6 +84,15 @@ TEST(TestLeagueFullDisk, AFullDiskLeavesTheBoardAsItWasUntilThereIsRoom) {
         LeagueDay day = t.coordinator_day(2);
         EXPECT_EQ(kit::one_board_rewrite(players, day.market, day.date, t.date(1)),
                   t.game(ALPHA).read("market.plr"));
+        if (r.sealing) {
+            char name[LEAGUE_DAY_NAME_SIZE];
+            league_activity_file_name(kit::TEST_LEAGUE_NAME, "alpha", 1, 1, name);
+            std::string sent = t.game(ALPHA).read(std::string("league/sealed/sent/") + name);
+            EXPECT_FALSE(sent.empty());
+            ASSERT_TRUE(
+                kit::wait_for_path(t.coordinator_inbox() + "/" + name, kit::LEAGUE_ARRIVE_MS));
+            EXPECT_EQ(sent, kit::read_file(t.coordinator_inbox() + "/" + name));
+        }
     }
 }
 

@@ -3,19 +3,23 @@
 // a random instant, while the coordinator publishes and binkd carries the days. Whenever a
 // board is looked at after an unkilled import, its market is the coordinator's day that its
 // market.lgd names, its units balance, and its players are the one-board rewrite of its first
-// players day after day: no day was applied twice or in part.
+// players day after day: no day was applied twice or in part. The boards seal their activity
+// as they apply days: in the end every day each board left is sealed once, the files chain
+// without an entry lost or doubled, and what binkd carried to the coordinator is whole.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/league/activity_files.h"
 #include "tests/league/test_league.h"
 
 namespace {
@@ -56,7 +60,7 @@ struct SignOn {
 };
 
 TEST(TestLeagueKills, ImportsAndSessionsKilledAtRandomApplyEachDayWhollyOnce) {
-    TestLeague t({"alpha", "beta", "gamma"}, {false, false, false});
+    TestLeague t({"alpha", "beta", "gamma"}, {false, false, false}, {}, true);
     ASSERT_TRUE(t.ok());
     ASSERT_EQ(0, t.start());
     std::vector<std::string> first(BOARDS + 1);
@@ -131,6 +135,48 @@ TEST(TestLeagueKills, ImportsAndSessionsKilledAtRandomApplyEachDayWhollyOnce) {
         EXPECT_EQ((size_t)published, kit::folder_names(t.game(b).file("league/days")).size());
         EXPECT_EQ(std::vector<std::string>(), kit::folder_names(inbox(b)));
     }
+    // Every day a board left, sealed once and chained; carried whole to the coordinator.
+    for (int b = 1; b <= BOARDS; b++)
+        ASSERT_TRUE(kit::wait_until(
+            [&] { return kit::folder_names(t.net().outbox(b, kit::BINKD_COORDINATOR)).empty(); },
+            kit::LEAGUE_ARRIVE_MS))
+            << t.tag(b) << "'s outbox";
+    std::string intake;
+    EXPECT_EQ(0, kit::run_marketctl(t.coordinator_dir(), {"league", "intake"}, &intake));
+    EXPECT_EQ(std::vector<std::string>(), kit::folder_names(t.coordinator_dir() + "/activity/bad"))
+        << intake;
+    size_t accepted = 0;
+    for (int b = 1; b <= BOARDS; b++) {
+        SCOPED_TRACE(t.tag(b));
+        LeaguePublicKey key;
+        ASSERT_EQ(LEAGUE_KEY_OK, league_read_public_key(t.board_public_key_file(b).c_str(), &key));
+        std::string sealed = t.game(b).file("league/sealed");
+        std::vector<ActivityFile> files =
+            kit::read_activity_folder(sealed, key, kit::TEST_LEAGUE_NAME, t.tag(b));
+        for (const ActivityFile &f :
+             kit::read_activity_folder(sealed + "/sent", key, kit::TEST_LEAGUE_NAME, t.tag(b)))
+            files.push_back(f);
+        std::sort(files.begin(), files.end(),
+                  [](const ActivityFile &x, const ActivityFile &y) { return x.day < y.day; });
+        ASSERT_EQ((size_t)published, files.size()) << "days 0 to " << published - 1;
+        for (int d = 0; d < published; d++) {
+            EXPECT_EQ(d, files[(size_t)d].day);
+            if (d > 0) {
+                EXPECT_EQ(files[(size_t)d - 1].first_serial +
+                              (int64_t)files[(size_t)d - 1].entries.size(),
+                          files[(size_t)d].first_serial)
+                    << "day " << d;
+            }
+        }
+        std::string kept = t.coordinator_dir() + "/activity/" + t.tag(b);
+        for (const std::string &name : kit::folder_names(kept)) {
+            std::string own = kit::read_file(sealed + "/sent/" + name);
+            EXPECT_EQ(own, kit::read_file(kept + "/" + name)) << name;
+            accepted++;
+        }
+    }
+    size_t late = kit::folder_names(t.coordinator_dir() + "/activity/refused").size();
+
     int splits = 0, crashes = 0;
     for (int n = 1; n <= published; n++)
         for (const Company &c : t.coordinator_day(n).market.companies) {
@@ -140,9 +186,10 @@ TEST(TestLeagueKills, ImportsAndSessionsKilledAtRandomApplyEachDayWhollyOnce) {
         }
     std::printf("test league: %d kills (%d imports, %d sessions) over %d days (%d splits, %d "
                 "crashes), %d looks; an import applies a day in %ld us, a session's start in "
-                "%ld us\n",
+                "%ld us; %zu activity files accepted, %zu kept in refused/ (late: the test "
+                "publishes a day every half second)\n",
                 kills, import_kills, session_kills, published, splits, crashes, looks, import_us,
-                session_us);
+                session_us, accepted, late);
 }
 
 }   // namespace
