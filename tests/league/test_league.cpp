@@ -92,10 +92,29 @@ enum { TRADE_STOCKS = 2, BUY = 0, SELL = 1, BACK = 6 };
         p.choose(company);
         r = p.await("Select a stock type...");
     }
-    if (r) {
-        p.choose(COMMON);
-        r = p.await("]): ");
+    if (!r)
+        return r;
+    // The league's random days may refuse the trade: a crash empties the caller's holding,
+    // and nobody may hold more than half an issue. The refusal is the game's answer, not a
+    // fault: the session goes on once the menu is back.
+    const size_t from = p.session().transcript().size();
+    p.choose(COMMON);
+    bool asked = false, refused = false;
+    for (int waited = 0; waited < 8000 && !asked && !refused; waited += 50) {
+        if (!p.session().wait_for_output("]): ", from, 50))
+            refused = p.session().transcript().find("Sorry, ", from) != std::string::npos;
+        else
+            asked = true;
     }
+    if (refused) {
+        size_t at = p.session().transcript().find("Sorry, ", from);
+        if (!p.session().wait_for_output("Current cash: ", at, 10000))
+            return ::testing::AssertionFailure() << "no menu after the refusal\n"
+                                                 << p.screen_text();
+        p.session().settle(60, 1000);
+        return ::testing::AssertionSuccess();
+    }
+    r = p.await("]): ");
     if (r) {
         p.type("1\r");
         r = p.answer("Press [ENTER] to continue...", "\r");
