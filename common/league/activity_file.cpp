@@ -1,6 +1,7 @@
 #include "common/league/activity_file.h"
 
 #include <cstring>
+#include <strings.h>
 #include <utility>
 #include <sodium.h>
 
@@ -193,7 +194,7 @@ int activity_file_decode(const unsigned char *bytes, size_t size, const LeaguePu
     size_t league_length = strlen(league), tag_length = strlen(tag);
     if (league_length >= (size_t)LEAGUE_NAME_SIZE ||
         memcmp(got.league, league, league_length + 1) != 0 ||
-        tag_length >= (size_t)LEAGUE_TAG_SIZE || memcmp(got.tag, tag, tag_length + 1) != 0)
+        tag_length >= (size_t)LEAGUE_TAG_SIZE || strcasecmp(got.tag, tag) != 0)
         return ACTIVITY_FILE_OTHER_LEAGUE;
     *file = std::move(got);
     return ACTIVITY_FILE_OK;

@@ -86,8 +86,8 @@ int activity_file_encode(const ActivityFile *file, const LeagueSecretKey *key,
 // Decodes and checks a received file: magic and version, size, the board's key id and
 // signature (`board`, the public key the roster holds for the tag), every field's range,
 // every entry (activity_entry_decode, serials first_serial upwards without a gap) and record,
-// then the league and tag (`league` and `tag`, compared exactly). An ActivityFileResult;
-// *file filled only on ACTIVITY_FILE_OK.
+// then the league (`league`, exactly) and the tag (`tag`, without case: the roster keeps
+// tags unique without case). An ActivityFileResult; *file filled only on ACTIVITY_FILE_OK.
 int activity_file_decode(const unsigned char *bytes, size_t size, const LeaguePublicKey *board,
                          const char *league, const char *tag, ActivityFile *file);
 

@@ -148,6 +148,16 @@ TEST(ActivityFile, CarriesRecordsWhateverTheirNamesHold) {
     EXPECT_EQ('\0', got.records[1].name[0]);
 }
 
+// Tags are one board's without case, as the roster keeps them: a board that joined as
+// "ALPHA" is the roster's "alpha".
+TEST(ActivityFile, TheTagIsTheBoardsInAnyCase) {
+    ActivityFile f = sample_file();
+    std::strcpy(f.tag, "ALPHA");
+    ActivityFile got;
+    ASSERT_EQ(ACTIVITY_FILE_OK, decode(encoded(f), &got));
+    EXPECT_STREQ("ALPHA", got.tag);
+}
+
 TEST(ActivityFile, RefusesEveryDamagedForgedOrForeignFile) {
     LeagueKeys other_board;
     std::vector<unsigned char> good = encoded(sample_file());
@@ -257,13 +267,6 @@ TEST(ActivityFile, RefusesEveryDamagedForgedOrForeignFile) {
          [](std::vector<unsigned char> *b) {
              ActivityFile f = sample_file();
              std::strcpy(f.tag, "alphb");
-             *b = encoded(f);
-         },
-         ACTIVITY_FILE_OTHER_LEAGUE},
-        {"the tag in another case",
-         [](std::vector<unsigned char> *b) {
-             ActivityFile f = sample_file();
-             std::strcpy(f.tag, "ALPHA");
              *b = encoded(f);
          },
          ACTIVITY_FILE_OTHER_LEAGUE},

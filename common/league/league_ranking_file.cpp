@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <strings.h>
 #include <sodium.h>
 
 #include "common/le_bytes.h"
@@ -272,7 +273,7 @@ int league_ranking_decode(const unsigned char *bytes, size_t size,
     size_t league_length = strlen(league), tag_length = strlen(tag);
     if (league_length >= (size_t)LEAGUE_NAME_SIZE ||
         memcmp(got.league, league, league_length + 1) != 0 ||
-        tag_length >= (size_t)LEAGUE_TAG_SIZE || memcmp(got.tag, tag, tag_length + 1) != 0)
+        tag_length >= (size_t)LEAGUE_TAG_SIZE || strcasecmp(got.tag, tag) != 0)
         return LEAGUE_RANKING_OTHER_LEAGUE;
     *ranking = got;
     return LEAGUE_RANKING_OK;

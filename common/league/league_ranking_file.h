@@ -95,7 +95,7 @@ int league_ranking_encode(const LeagueRanking *ranking, const LeagueSecretKey *k
 
 // Checks size, magic, version, key id and signature against `coordinator`, every field
 // (names, tags, dates, reasons printable, counts within the size, ranks 1 upwards), then the
-// league and the tag (exactly). A LeagueRankingResult; *ranking filled only when OK.
+// league (exactly) and the tag (without case). A LeagueRankingResult; *ranking filled only when OK.
 int league_ranking_decode(const unsigned char *bytes, size_t size,
                           const LeaguePublicKey *coordinator, const char *league, const char *tag,
                           LeagueRanking *ranking);

@@ -149,12 +149,13 @@ TEST(LeagueRankingFile, AnotherLeagueOrBoardIsRefused) {
         const char *league, *tag;
     } cases[] = {{"Other League", TEST_TAG}, {"test league", TEST_TAG},
                  {"Test League2", TEST_TAG}, {"", TEST_TAG},
-                 {TEST_LEAGUE, "beta"},      {TEST_LEAGUE, "ALPHA"},
-                 {TEST_LEAGUE, "alph"},      {TEST_LEAGUE, "all"},
-                 {TEST_LEAGUE, ""}};
+                 {TEST_LEAGUE, "beta"},      {TEST_LEAGUE, "alph"},
+                 {TEST_LEAGUE, "all"},       {TEST_LEAGUE, ""}};
     for (const auto &c : cases)
         EXPECT_EQ(LEAGUE_RANKING_OTHER_LEAGUE, decode(bytes, bytes.size(), &out, c.league, c.tag))
             << c.league << " / " << c.tag;
+    // The board's own tag in another case is still its own: tags are unique without case.
+    EXPECT_EQ(LEAGUE_RANKING_OK, decode(bytes, bytes.size(), &out, TEST_LEAGUE, "ALPHA"));
     LeagueRanking all = sample_ranking();
     league_set_text(all.tag, LEAGUE_TAG_SIZE, "all");
     bytes = encoded(all);
