@@ -75,6 +75,10 @@ std::vector<Sealed> all_sealed(const LeagueConfig *config) {
     return files;
 }
 
+// The mailer reads the outbox as a user of its own (Debian's binkd runs as ftn), as it reads
+// the coordinator's day files: the copy there is readable by all, like theirs.
+constexpr mode_t OUTBOX_MODE = 0644;
+
 std::string path_of(const Sealed &s) {
     return std::string(s.sent ? ACTIVITY_SENT_DIR : ACTIVITY_SEALED_DIR) + "/" + s.name;
 }
@@ -293,7 +297,7 @@ int activity_send_final(const LeagueConfig *config, const LeagueState *state,
             snprintf(line, sizeof line, "%s not sent: %s: %s", s.name.c_str(), path.c_str(),
                      strerror(errno));
         } else if (league_file_put(config->outbox, s.name.c_str(), bytes.data(),
-                                   (int64_t)bytes.size()) != 0) {
+                                   (int64_t)bytes.size(), OUTBOX_MODE) != 0) {
             snprintf(line, sizeof line, "%s not sent: %s/%s: %s", s.name.c_str(), config->outbox,
                      s.name.c_str(), strerror(errno));
         } else if (league_make_folder(ACTIVITY_SENT_DIR) != 0 ||

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -229,6 +231,12 @@ TEST(ActivitySeal, EachDayLeftIsSealedOnTheOneBeforeAndSentOnceApplied) {
         std::string name = activity_name(n - 1);
         EXPECT_EQ(file_bytes(("outbox/" + name).c_str()),
                   file_bytes((std::string(ACTIVITY_SENT_DIR) + "/" + name).c_str()));
+        // The mailer reads the outbox as a user of its own, as it reads the coordinator's.
+        struct stat status;
+        ASSERT_EQ(0, stat(("outbox/" + name).c_str(), &status));
+        const mode_t mask = umask(0);
+        umask(mask);
+        EXPECT_EQ(0644 & ~mask, status.st_mode & 0777);
         ActivityFile f = decoded("outbox/" + name);
         EXPECT_EQ(1, f.season);
         EXPECT_EQ(n - 1, f.day);
