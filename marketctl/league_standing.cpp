@@ -48,9 +48,16 @@ std::string board_files(const Roster &roster, const RosterBoard &board,
         }
         files->push_back(std::move(file));
     }
+    // In chain order. A baseline sealed before any entry starts at the same serial as the
+    // day after it (it holds none): the baseline comes first, and then the earlier day.
     std::stable_sort(files->begin(), files->end(),
                      [](const ActivityFile &a, const ActivityFile &b) {
-                         return a.first_serial < b.first_serial;
+                         if (a.first_serial != b.first_serial)
+                             return a.first_serial < b.first_serial;
+                         if ((a.flags & ACTIVITY_FILE_BASELINE) !=
+                             (b.flags & ACTIVITY_FILE_BASELINE))
+                             return (a.flags & ACTIVITY_FILE_BASELINE) != 0;
+                         return a.season != b.season ? a.season < b.season : a.day < b.day;
                      });
     return problem;
 }

@@ -32,6 +32,8 @@ const char BAD_REPORT[] = "a report the game would refuse";
 const char BAD_DATE[] = "a record date never published";
 const char EARLY_DATE[] = "a change dated before its record";
 const char NO_DAY[] = "a day never published";
+const char STALE_PRICE[] = "a trade at the prices of another day";
+const char TWO_RECORDS[] = "two records of one name";
 
 // One player as the replay knows it.
 struct Replayed {
@@ -46,6 +48,7 @@ struct Replayed {
     int64_t due;           // what the margin calls being settled owe
     int selling;           // the company whose holdings a call is selling, or -1
     int gift;              // the opening gift due next, OPENING_GIFT_COUNT when none is
+    int priced;            // the index in `days` of the prices its last change used, or -1
 };
 
 struct Replay {
@@ -55,6 +58,7 @@ struct Replay {
     int32_t counts[COMPANY_COUNT][KIND_COUNT];
     int counts_known;
     int repair_pending;   // a repair dropped records: absent ones leave without a fault
+    int file_at;          // the index in `days` of the day of the file being replayed
     std::string problem;
     int stopped;
 };
@@ -137,6 +141,7 @@ void start_player(Replayed *p, const Player *record, int at, const char *date, c
     p->due = 0;
     p->selling = -1;
     p->gift = OPENING_GIFT_COUNT;
+    p->priced = -1;
 }
 
 // The company an entry works on: the priced market's, with the board's replayed counts. A
@@ -314,6 +319,7 @@ void replay_new_player(Replay *r, const std::string &key, const ActivityEntry *e
     fresh_portfolio(&fresh, e->name, &days[priced >= 0 ? priced : 0].market);
     start_player(p, &fresh, at, e->record_date, nullptr, 0);
     p->gift = 0;
+    p->priced = priced;
     if (edited) {
         p->edited = 1;
         unverify(p, e->serial, EDITED);
@@ -354,6 +360,15 @@ void replay_player_entry(Replay *r, const ActivityEntry *e) {
         bring_up(r, p, at);
     const int priced_at = day_index(r, e->price_date);
     const Market *priced = priced_at >= 0 ? &(*r->days)[priced_at].market : nullptr;
+    // A session trades at the prices of the day it began, and the game saves what it does as
+    // it goes: prices of a day before the one before the file's (a session open across more
+    // than one league day), of a day after the record's, or of a day before those of the
+    // player's last change can only be made up, with the later days' prices in view.
+    if (priced_at >= 0 && e->type != ACTIVITY_SESSION_END && e->type != ACTIVITY_EDIT) {
+        if (priced_at < r->file_at - 1 || (at >= 0 && priced_at > at) || priced_at < p->priced)
+            unverify(p, e->serial, STALE_PRICE);
+        p->priced = priced_at;
+    }
     if (e->type != ACTIVITY_GIFT)
         p->gift = OPENING_GIFT_COUNT;
 
@@ -488,6 +503,12 @@ void compare_report(Replay *r, const ActivityFile *file, int at) {
     std::map<std::string, int> reported;
     for (const Player &record : file->records) {
         const std::string key = name_key(record.name);
+        if (reported.count(key) != 0) {   // one player the board lists twice
+            auto twice = r->players.find(key);
+            if (twice != r->players.end())
+                unverify(&twice->second, 0, TWO_RECORDS);
+            continue;
+        }
         reported[key] = 1;
         auto it = r->players.find(key);
         if (it == r->players.end()) {
@@ -562,6 +583,11 @@ int replay_file(Replay *r, const ActivityFile *before, const ActivityFile *file)
         return -1;
     }
     int64_t serial = before->first_serial + (int64_t)before->entries.size();
+    if (file->first_serial != serial) {
+        stop(r, day_reason("no activity for ", file->season, file->day, ""), 0);
+        return -1;
+    }
+    r->file_at = next;
     for (const ActivityEntry &e : file->entries) {
         if (e.serial != serial) {
             stop(r, day_reason("no activity for ", file->season, file->day, ""), 0);
@@ -576,6 +602,10 @@ int replay_file(Replay *r, const ActivityFile *before, const ActivityFile *file)
             r->repair_pending = 1;
         } else if (e.type == ACTIVITY_RESET) {
             r->players.clear();   // every player begins again from here
+            // A reset gives every issue back whole; the file's end says what it is then.
+            for (int c = 0; c < COMPANY_COUNT; c++)
+                std::memcpy(r->counts[c], days[next].market.companies[c].total,
+                            sizeof r->counts[c]);
             r->counts_known = 0;
         } else {
             replay_player_entry(r, &e);
@@ -593,12 +623,18 @@ void fill_verdict(const Replay *r, const ActivityFile *newest, const ActivityFil
     verdict->problem = r->problem;
     verdict->players.clear();
     verdict->players.reserve(newest->records.size());
+    std::map<std::string, int> listed;
     for (size_t i = 0; i < newest->records.size(); i++) {
         VerifiedPlayer v;
         v.record = newest->records[i];
         v.position = (int64_t)i;
-        auto it = r->players.find(name_key(v.record.name));
-        if (r->stopped) {
+        const std::string key = name_key(v.record.name);
+        auto it = r->players.find(key);
+        if (listed[key]++ != 0) {   // a second record of one name is never a second player
+            v.verified = 0;
+            v.failed_serial = 0;
+            v.reason = TWO_RECORDS;
+        } else if (r->stopped) {
             v.verified = 0;
             v.failed_serial =
                 it != r->players.end() && !it->second.verified ? it->second.failed_serial : 0;
@@ -633,6 +669,7 @@ int league_verify_board(const std::vector<VerifyDay> &days, const std::vector<Ac
     r.players.clear();
     r.counts_known = 0;
     r.repair_pending = 0;
+    r.file_at = 0;
     r.problem.clear();
     r.stopped = 0;
 

@@ -398,6 +398,33 @@ TEST(LeagueVerify, EachCheatIsCaughtAndNamedWithItsEntry) {
              return (int64_t)-1;
          },
          nullptr, "", "the available counts of day 3 of season 1 differ", 0},
+        {"a trade at the published price of a day long gone",
+         [](std::vector<ActivityFile> *files) {
+             // BOB's last trade, made again at the first day's price: a price the league
+             // did publish, days before the file's.
+             for (size_t k = files->size(); k-- > 3;)
+                 for (size_t i = (*files)[k].entries.size(); i-- > 0;) {
+                     ActivityEntry *e = &(*files)[k].entries[i];
+                     if (std::strcmp(e->name, "BOB") != 0 ||
+                         (e->type != ACTIVITY_BUY && e->type != ACTIVITY_SELL))
+                         continue;
+                     const VerifyDay &first = honest().days[0];
+                     std::memcpy(e->price_date, first.date, DATE_SIZE);
+                     e->price = first.market.companies[e->company].price[e->kind][0];
+                     return e->serial;
+                 }
+             ADD_FAILURE() << "BOB makes no trade in the later days";
+             return (int64_t)0;
+         },
+         "BOB", "a trade at the prices of another day", "", 0},
+        {"one player's record listed twice",
+         [](std::vector<ActivityFile> *files) {
+             for (const Player &p : std::vector<Player>(files->back().records))
+                 if (std::strcmp(p.name, "BOB") == 0)
+                     files->back().records.push_back(p);
+             return (int64_t)-1;
+         },
+         "BOB", "two records of one name", "", 0},
         {"a purge that is not the game's",
          [](std::vector<ActivityFile> *files) {
              (*files)[1].entries[0].quantity = 0;
