@@ -3,7 +3,6 @@
 #include <cstring>
 #include <strings.h>
 #include <utility>
-#include <sodium.h>
 
 #include "common/le_bytes.h"
 #include "common/player_block.h"
@@ -25,7 +24,7 @@ constexpr int AT_FIRST_SERIAL = 88;
 constexpr int AT_ENTRIES = 96;
 constexpr int AT_RECORDS = 100;
 constexpr int AT_AVAILABLE = 104;
-constexpr int TRAILER_SIZE = LEAGUE_KEY_ID_SIZE + 64;   // key id, signature
+constexpr int TRAILER_SIZE = LEAGUE_TRAILER_SIZE;
 
 static_assert(AT_AVAILABLE + 4 * COMPANY_COUNT * KIND_COUNT == ACTIVITY_FILE_HEADER_SIZE,
               "the entries follow the header");
@@ -37,23 +36,17 @@ bool zero(const unsigned char *bytes, int length) {
     return true;
 }
 
-// The tag field: a sound tag, NULs after it.
-bool tag_field_sound(const char *field) {
-    size_t length = strnlen(field, LEAGUE_TAG_SIZE);
-    return league_tag_sound(field) &&
-           zero((const unsigned char *)field + length, LEAGUE_TAG_SIZE - (int)length);
-}
-
 // The header's fields within range and the entries' serial chain unbroken. The records are
 // carried as market.plr holds them, whatever their names hold: a hand-edited or damaged name
 // must never stop a board from sealing its day (the coordinator finds such a record no
 // history).
 bool fields_sound(const ActivityFile *file) {
     bool baseline = file->flags == ACTIVITY_FILE_BASELINE;
-    if (!league_name_field_sound(file->league) || !tag_field_sound(file->tag) || file->season < 1 ||
-        (file->flags & ~ACTIVITY_FILE_BASELINE) != 0 || file->day < (baseline ? 0 : 1) ||
-        (baseline ? file->sequence != 0 : file->sequence < 1) || !league_date_sound(file->date) ||
-        file->first_serial < 1 || (int64_t)file->entries.size() > ACTIVITY_FILE_MAX_ENTRIES ||
+    if (!league_name_field_sound(file->league) || !league_tag_field_sound(file->tag) ||
+        file->season < 1 || (file->flags & ~ACTIVITY_FILE_BASELINE) != 0 ||
+        file->day < (baseline ? 0 : 1) || (baseline ? file->sequence != 0 : file->sequence < 1) ||
+        !league_date_sound(file->date) || file->first_serial < 1 ||
+        (int64_t)file->entries.size() > ACTIVITY_FILE_MAX_ENTRIES ||
         (int64_t)file->records.size() > ACTIVITY_FILE_MAX_RECORDS)
         return false;
     for (const auto &company : file->available)
@@ -113,13 +106,7 @@ int activity_file_encode(const ActivityFile *file, const LeagueSecretKey *key,
         player_encode(&record, at);
         at += PLAYER_FILE_SIZE;
     }
-    LeaguePublicKey signer;
-    league_public_half(key, &signer);
-    league_key_id(&signer, at);
-    if (crypto_sign_detached(at + LEAGUE_KEY_ID_SIZE, nullptr, b, (unsigned long long)(size - 64),
-                             key->bytes) != 0)
-        return ACTIVITY_FILE_FAILED;
-    return ACTIVITY_FILE_OK;
+    return league_sign_file(b, (size_t)size, key) == 0 ? ACTIVITY_FILE_OK : ACTIVITY_FILE_FAILED;
 }
 
 int activity_file_head(const unsigned char header[ACTIVITY_FILE_HEADER_SIZE],
@@ -154,13 +141,9 @@ int activity_file_decode(const unsigned char *bytes, size_t size, const LeaguePu
     if (entries < 0 || entries > ACTIVITY_FILE_MAX_ENTRIES || records < 0 ||
         records > ACTIVITY_FILE_MAX_RECORDS || (uint64_t)file_size(entries, records) != size)
         return ACTIVITY_FILE_BAD;
-    const unsigned char *trailer = bytes + size - TRAILER_SIZE;
-    unsigned char expected_id[LEAGUE_KEY_ID_SIZE];
-    league_key_id(board, expected_id);
-    if (memcmp(trailer, expected_id, LEAGUE_KEY_ID_SIZE) != 0 ||
-        crypto_sign_verify_detached(trailer + LEAGUE_KEY_ID_SIZE, bytes, size - 64, board->bytes) !=
-            0)
+    if (!league_file_signed_by(bytes, size, board))
         return ACTIVITY_FILE_FORGED;
+    const unsigned char *trailer = bytes + size - TRAILER_SIZE;
 
     if (!zero(bytes + 10, 2) || !zero(bytes + 53, 3))
         return ACTIVITY_FILE_BAD;

@@ -1,7 +1,6 @@
 #include "common/league/league_day.h"
 
 #include <cstring>
-#include <sodium.h>
 
 #include "common/le_bytes.h"
 #include "common/market_file.h"
@@ -39,15 +38,8 @@ void league_day_pack(const LeagueDay *day, unsigned char bytes[LEAGUE_DAY_FILE_S
 }
 
 int league_day_sign(unsigned char bytes[LEAGUE_DAY_FILE_SIZE], const LeagueSecretKey *key) {
-    if (league_crypto_start() != 0)
-        return LEAGUE_DAY_FAILED;
-    LeaguePublicKey signer;
-    league_public_half(key, &signer);
-    league_key_id(&signer, bytes + AT_KEY_ID);
-    if (crypto_sign_detached(bytes + AT_SIGNATURE, nullptr, bytes, LEAGUE_DAY_SIGNED_SIZE,
-                             key->bytes) != 0)
-        return LEAGUE_DAY_FAILED;
-    return LEAGUE_DAY_OK;
+    return league_sign_file(bytes, LEAGUE_DAY_FILE_SIZE, key) == 0 ? LEAGUE_DAY_OK
+                                                                   : LEAGUE_DAY_FAILED;
 }
 
 int league_day_encode(const LeagueDay *day, const LeagueSecretKey *key,
@@ -69,11 +61,7 @@ int league_day_decode(const unsigned char *bytes, size_t size, const LeaguePubli
         return LEAGUE_DAY_HELD;
     if (version != LEAGUE_DAY_VERSION || size != (size_t)LEAGUE_DAY_FILE_SIZE)
         return LEAGUE_DAY_BAD;
-    unsigned char expected_id[LEAGUE_KEY_ID_SIZE];
-    league_key_id(coordinator, expected_id);
-    if (memcmp(bytes + AT_KEY_ID, expected_id, LEAGUE_KEY_ID_SIZE) != 0 ||
-        crypto_sign_verify_detached(bytes + AT_SIGNATURE, bytes, LEAGUE_DAY_SIGNED_SIZE,
-                                    coordinator->bytes) != 0)
+    if (!league_file_signed_by(bytes, LEAGUE_DAY_FILE_SIZE, coordinator))
         return LEAGUE_DAY_FORGED;
 
     LeagueDay got;

@@ -48,6 +48,15 @@ int league_tag_sound(const char *tag) {
     return 1;
 }
 
+int league_tag_field_sound(const char *field) {
+    if (!league_tag_sound(field))
+        return 0;
+    for (size_t i = strnlen(field, LEAGUE_TAG_SIZE); i < (size_t)LEAGUE_TAG_SIZE; i++)
+        if (field[i] != '\0')
+            return 0;
+    return 1;
+}
+
 void league_name_slug(const char *league, char *slug) {
     int length = 0;
     bool gap = false;

@@ -21,6 +21,10 @@ constexpr int LEAGUE_DAY_NAME_SIZE = 80;   // room for the longest name and a NU
 // 1 when `tag` is 1 to 8 ASCII letters or digits, else 0.
 int league_tag_sound(const char *tag);
 
+// 1 when a signed file's tag field (LEAGUE_TAG_SIZE bytes) holds a sound tag and nothing but
+// NULs after it, else 0.
+int league_tag_field_sound(const char *field);
+
 // The league's part of a file name (see above) into slug (LEAGUE_SLUG_MAX + 1 bytes). A name
 // of no letters or digits at all gives "_".
 void league_name_slug(const char *league, char *slug);

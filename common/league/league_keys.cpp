@@ -166,6 +166,28 @@ void league_key_id(const LeaguePublicKey *public_key, unsigned char id[LEAGUE_KE
     memcpy(id, hash, LEAGUE_KEY_ID_SIZE);
 }
 
+int league_sign_file(unsigned char *bytes, size_t size, const LeagueSecretKey *key) {
+    if (size < (size_t)LEAGUE_TRAILER_SIZE || league_crypto_start() != 0)
+        return -1;
+    LeaguePublicKey signer;
+    league_public_half(key, &signer);
+    const size_t signed_size = size - (LEAGUE_TRAILER_SIZE - LEAGUE_KEY_ID_SIZE);
+    league_key_id(&signer, bytes + signed_size - LEAGUE_KEY_ID_SIZE);
+    return crypto_sign_detached(bytes + signed_size, nullptr, bytes, signed_size, key->bytes) == 0
+               ? 0
+               : -1;
+}
+
+int league_file_signed_by(const unsigned char *bytes, size_t size, const LeaguePublicKey *key) {
+    if (size < (size_t)LEAGUE_TRAILER_SIZE)
+        return 0;
+    const size_t signed_size = size - (LEAGUE_TRAILER_SIZE - LEAGUE_KEY_ID_SIZE);
+    unsigned char expected_id[LEAGUE_KEY_ID_SIZE];
+    league_key_id(key, expected_id);
+    return memcmp(bytes + signed_size - LEAGUE_KEY_ID_SIZE, expected_id, LEAGUE_KEY_ID_SIZE) == 0 &&
+           crypto_sign_verify_detached(bytes + signed_size, bytes, signed_size, key->bytes) == 0;
+}
+
 void league_key_id_text(const LeaguePublicKey *public_key, char text[2 * LEAGUE_KEY_ID_SIZE + 1]) {
     unsigned char id[LEAGUE_KEY_ID_SIZE];
     league_key_id(public_key, id);

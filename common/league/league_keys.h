@@ -46,6 +46,18 @@ void league_public_half(const LeagueSecretKey *secret_key, LeaguePublicKey *publ
 // so a file signed by another key is told apart before its signature is checked.
 void league_key_id(const LeaguePublicKey *public_key, unsigned char id[LEAGUE_KEY_ID_SIZE]);
 
+// Every signed league file ends alike: the signer's key id, then an Ed25519 signature of every
+// byte before the signature (the key id among them). `size` is the whole file's.
+constexpr int LEAGUE_TRAILER_SIZE = LEAGUE_KEY_ID_SIZE + 64;
+
+// Writes the trailer into the last LEAGUE_TRAILER_SIZE bytes. 0, or -1 when the crypto
+// library did not start or signing failed.
+int league_sign_file(unsigned char *bytes, size_t size, const LeagueSecretKey *key);
+
+// 1 when the trailer names `key` and its signature holds; else 0. The crypto library must
+// have started (league_crypto_start).
+int league_file_signed_by(const unsigned char *bytes, size_t size, const LeaguePublicKey *key);
+
 // The id as 16 lower-case hex digits and a NUL.
 void league_key_id_text(const LeaguePublicKey *public_key, char text[2 * LEAGUE_KEY_ID_SIZE + 1]);
 

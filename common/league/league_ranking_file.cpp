@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
-#include <sodium.h>
 
 #include "common/le_bytes.h"
 
@@ -29,7 +28,7 @@ constexpr int AT_UNVERIFIED_COUNT = 112;
 constexpr int HEADER_SIZE = 116;
 constexpr int PLACE_SIZE = 56;
 constexpr int UNVERIFIED_SIZE = 132;
-constexpr int TRAILER_SIZE = LEAGUE_KEY_ID_SIZE + LEAGUE_SIGNATURE_SIZE;
+constexpr int TRAILER_SIZE = LEAGUE_TRAILER_SIZE;
 
 // Within a place.
 constexpr int PLACE_TAG = 4;
@@ -69,11 +68,6 @@ bool padded_text(const char *field, int size, int min, Good good) {
            all_zero((const unsigned char *)field + length, (size_t)(size - length));
 }
 
-bool tag_field_sound(const char *tag) {
-    return league_tag_sound(tag) &&
-           padded_text(tag, LEAGUE_TAG_SIZE, 1, [](unsigned char) { return true; });
-}
-
 // A name as the board stores it: 1 to 31 bytes of any kind but NUL. Whoever shows it makes
 // its bytes safe for the screen.
 bool name_field_sound(const char *name) {
@@ -90,7 +84,7 @@ bool reason_sound(const char *reason) {
 bool places_sound(const std::vector<RankingPlace> &places, bool top, int32_t verified) {
     for (size_t i = 0; i < places.size(); i++) {
         const RankingPlace &p = places[i];
-        if (!tag_field_sound(p.tag) || !name_field_sound(p.name) || p.rank < 1 ||
+        if (!league_tag_field_sound(p.tag) || !name_field_sound(p.name) || p.rank < 1 ||
             p.rank > verified || (top && p.rank != (int32_t)i + 1))
             return false;
         if (i > 0 && (p.rank <= places[i - 1].rank || p.net_worth > places[i - 1].net_worth))
@@ -100,7 +94,7 @@ bool places_sound(const std::vector<RankingPlace> &places, bool top, int32_t ver
 }
 
 bool ranking_sound(const LeagueRanking *r) {
-    if (!league_name_field_sound(r->league) || !tag_field_sound(r->tag) || r->season < 1 ||
+    if (!league_name_field_sound(r->league) || !league_tag_field_sound(r->tag) || r->season < 1 ||
         r->day < 1 || r->sequence < 1 || !league_date_sound(r->date) || r->made < 0 ||
         r->verified_count < 0 || r->unverified_count < 0)
         return false;
@@ -112,7 +106,7 @@ bool ranking_sound(const LeagueRanking *r) {
         !places_sound(r->board_players, false, r->verified_count))
         return false;
     for (const RankingUnverified &u : r->board_unverified)
-        if (!tag_field_sound(u.tag) || !name_field_sound(u.name) || u.serial < 0 ||
+        if (!league_tag_field_sound(u.tag) || !name_field_sound(u.name) || u.serial < 0 ||
             !reason_sound(u.reason))
             return false;
     return true;
@@ -230,15 +224,7 @@ int league_ranking_encode(const LeagueRanking *ranking, const LeagueSecretKey *k
         bytes->clear();
         return LEAGUE_RANKING_BAD;
     }
-    if (league_crypto_start() != 0)
-        return LEAGUE_RANKING_FAILED;
-    LeaguePublicKey signer;
-    league_public_half(key, &signer);
-    league_key_id(&signer, at);
-    size_t signed_size = (size_t)(at - b) + LEAGUE_KEY_ID_SIZE;
-    if (crypto_sign_detached(b + signed_size, nullptr, b, signed_size, key->bytes) != 0)
-        return LEAGUE_RANKING_FAILED;
-    return LEAGUE_RANKING_OK;
+    return league_sign_file(b, bytes->size(), key) == 0 ? LEAGUE_RANKING_OK : LEAGUE_RANKING_FAILED;
 }
 
 int league_ranking_decode(const unsigned char *bytes, size_t size,
@@ -259,12 +245,7 @@ int league_ranking_decode(const unsigned char *bytes, size_t size,
                   (uint32_t)get_le32(bytes + AT_UNVERIFIED_COUNT)) != (uint64_t)size)
         return LEAGUE_RANKING_BAD;
 
-    size_t signed_size = size - LEAGUE_SIGNATURE_SIZE;
-    unsigned char expected_id[LEAGUE_KEY_ID_SIZE];
-    league_key_id(coordinator, expected_id);
-    if (memcmp(bytes + signed_size - LEAGUE_KEY_ID_SIZE, expected_id, LEAGUE_KEY_ID_SIZE) != 0 ||
-        crypto_sign_verify_detached(bytes + signed_size, bytes, signed_size, coordinator->bytes) !=
-            0)
+    if (!league_file_signed_by(bytes, size, coordinator))
         return LEAGUE_RANKING_FORGED;
 
     LeagueRanking got;
